@@ -1,0 +1,81 @@
+#include "core/snapshot.h"
+
+#include "core/shared_state.h"
+#include "host/natives.h"
+#include "host/platform.h"
+
+namespace {
+
+// Attach point per weapon cell; cells four and five both ask for point 3.
+constexpr int32_t kWeaponAttachPoints[kWeaponSlotCount] = {0, 1, 2, 3, 3, 6, 7, 8, 9, 10, 13};
+constexpr int32_t kStandingGlobal = 11170;
+constexpr float kCensusRangeM = 100.0f;
+
+int32_t readStanding() {
+    const uint64_t* cell = getGlobalPtr(kStandingGlobal);
+    return cell ? static_cast<int32_t>(static_cast<uint32_t>(*cell)) : 0;
+}
+
+int32_t readPeds(int32_t* peds) {
+    const int32_t count = worldGetAllPeds(peds, kPedCapacity);
+    // A host answering outside the array's bounds must not make a scan read past it.
+    if (count < 0) return 0;
+    return count > kPedCapacity ? kPedCapacity : count;
+}
+
+const char* voiceFor(Ped ped) {
+    if (isPedModel(ped, kModelArthur)) return "arthur";
+    if (isPedModel(ped, kModelJohn)) return "john_player";
+    return "0";
+}
+
+}  // namespace
+
+void takeTickSnapshot() {
+    for (int32_t cell = 0; cell < kWeaponSlotCount; ++cell) {
+        currentPedWeapon(playerPedId(), &tick.weaponSlots[cell], kWeaponAttachPoints[cell]);
+    }
+    tickNow = static_cast<int32_t>(systemTickCount());
+    tick.standing = readStanding();
+    tick.playerIndex = localPlayerIndex();
+    tick.playerPed = playerPedId();
+    tick.missionFlag = missionFlagSet();
+    tick.pedCount = readPeds(tick.peds);
+
+    fightSecondGate.expire(tickNow);
+    tauntCooldown.expire(tickNow);
+    wagonCooldown.expire(tickNow);
+    blizzardCooldown.expire(tickNow);
+
+    tick.voiceName = voiceFor(tick.playerPed);
+    if (isAnySpeechPlaying(tick.playerPed) && tick.missionFlag) fightSeconds = 0;
+    playerUnarmed = static_cast<Hash>(tick.weaponSlots[0]) == kUnarmedWeapon;
+    const bool utopiaLoaded = hasScriptLoaded("utopia1");
+    tick.speechGate = !(utopiaLoaded && tick.missionFlag);
+}
+
+namespace {
+
+bool countsAsHostile(Ped ped, Ped playerPed) {
+    const Hash group = pedRelationshipGroup(ped);
+    const bool player = isPedAPlayer(ped);
+    if (group == kCompanionGroup || player) return false;
+    const Vec3 playerPos = entityCoords(playerPed);
+    if (distance3d(playerPos, entityCoords(ped)) > kCensusRangeM) return false;
+    if (!isPedInCombat(ped, 0)) return false;
+    const bool human = isPedHuman(ped);
+    const bool dead = isPedDeadOrDying(ped);
+    return human && !dead;
+}
+
+}  // namespace
+
+void runHostileCensus() {
+    // A count, not a text of list indices: where a lone enemy stands in the game's list
+    // says nothing about how many enemies there are.
+    int32_t hostiles = 0;
+    for (int32_t i = 0; i < tick.pedCount; ++i) {
+        if (countsAsHostile(tick.peds[i], tick.playerPed)) ++hostiles;
+    }
+    tick.multipleEnemies = hostiles >= 2;
+}

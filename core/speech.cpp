@@ -1,0 +1,20 @@
+#include "core/speech.h"
+
+#include "core/shared_state.h"
+#include "host/natives.h"
+
+extern "C" {
+SpeechRequest speechRequest;
+SpeechRequest secondRequest;
+}
+
+namespace {
+constexpr int32_t kSpeechParams[6] = {-1, 0x67F3AB43, -1, 1, -1, -1};
+}
+
+void speak(const char* line, SpeechRequest& record) {
+    record.lineName = line;
+    record.voice = tick.voiceName;
+    for (int i = 0; i < 6; ++i) record.cells[i] = static_cast<uint32_t>(kSpeechParams[i]);
+    playAmbientSpeech(tick.playerPed, &record);
+}

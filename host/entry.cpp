@@ -1,0 +1,27 @@
+#include "host/entry.h"
+
+#include "core/script_main.h"
+
+namespace {
+constexpr uint32_t kProcessDetach = 0;
+constexpr uint32_t kProcessAttach = 1;
+}  // namespace
+
+int32_t pluginEntry(ScriptModule module, uint32_t reason) {
+    if (reason == kProcessAttach) scriptRegister(module, scriptMain);
+    if (reason == kProcessDetach) scriptUnregister(module);
+    return 1;
+}
+
+#if defined(_WIN32)
+#include <windows.h>
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+    return pluginEntry(module, reason);
+}
+#else
+// The Linux build's equivalent of DllMain, called by the stand-in host on load and unload.
+extern "C" int32_t drawlEntry(ScriptModule module, uint32_t reason) {
+    return pluginEntry(module, reason);
+}
+#endif

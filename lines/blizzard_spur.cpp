@@ -1,0 +1,4 @@
+#include "lines/blizzard_spur.h"
+
+// Not built yet.
+void blizzardSpurLine() {}

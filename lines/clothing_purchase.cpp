@@ -1,0 +1,4 @@
+#include "lines/purchase.h"
+
+// Not built yet.
+void clothingPurchaseLine(PurchaseState&) {}

@@ -1,0 +1,4 @@
+#include "lines/close_quarters.h"
+
+// Not built yet.
+void engageLastLine(CloseQuartersState&) {}

@@ -1,0 +1,4 @@
+#include "lines/gang_engagement.h"
+
+// Not built yet.
+void gangEngagementLine(GangEngagementState&) {}

@@ -1,0 +1,4 @@
+#include "lines/looting.h"
+
+// Not built yet.
+void lootingLines(LootingState&) {}

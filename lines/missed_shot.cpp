@@ -1,0 +1,4 @@
+#include "lines/missed_shot.h"
+
+// Not built yet.
+void missedShotLines(MissedShotState&) {}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/timing.h"
+
+struct MissedShotState {
+    bool aimRefreshDue = true;
+    int32_t aimRefreshStamp = 0;  // game ms of the last aim re-query here
+    DwellLatch missLatch;         // 500 ms
+};
+
+// Block 18: a shot at the aimed-at foe that misses.
+void missedShotLines(MissedShotState& state);

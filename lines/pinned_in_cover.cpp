@@ -1,0 +1,4 @@
+#include "lines/pinned_in_cover.h"
+
+// Not built yet.
+void pinnedInCoverLine(PinnedState&) {}

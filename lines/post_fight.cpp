@@ -1,0 +1,4 @@
+#include "lines/post_fight.h"
+
+// Not built yet.
+void postFightLines(PostFightState&) {}

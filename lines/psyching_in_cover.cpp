@@ -1,0 +1,4 @@
+#include "lines/psyching_in_cover.h"
+
+// Not built yet.
+void psychingInCoverLine(PsychingState&) {}

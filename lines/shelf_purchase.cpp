@@ -1,0 +1,4 @@
+#include "lines/purchase.h"
+
+// Not built yet.
+void shelfPurchaseLines(PurchaseState&) {}

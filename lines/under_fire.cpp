@@ -1,0 +1,4 @@
+#include "lines/under_fire.h"
+
+// Not built yet.
+void underFireLines(UnderFireState&) {}

@@ -1,0 +1,4 @@
+#include "lines/unseen_fire.h"
+
+// Not built yet.
+void unseenFireLine(UnseenFireState&) {}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+
+struct UnseenFireState {
+    int32_t unseenStamp = 0;  // game ms; set at setup, then at each line
+    bool unseenSpoke = false;
+};
+
+// Block 16: fire from a shooter out of sight while in cover.
+void unseenFireLine(UnseenFireState& state);
