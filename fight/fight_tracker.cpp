@@ -1,5 +1,117 @@
 #include "fight/fight_tracker.h"
 
-// Not built yet: the fight tracker.
-void trackFight() {}
-void advanceFightSecond() {}
+#include "core/shared_state.h"
+#include "host/natives.h"
+#include "host/platform.h"
+
+namespace {
+
+constexpr int32_t kFightSecondMs = 1000;
+constexpr double kCalmRangeM = 30.0;   // last ped this far off: a bystander spoils the taunt
+constexpr double kFarFoeRangeM = 20.0;  // a foe this far off is taunted as far
+// Foes of this group are never taunted as the law.
+constexpr Hash kGroupFoeGroup = 0xCB2DC17A;
+
+bool isFoeOfPlayer(Ped ped, Ped player) { return isPedInCombat(ped, player); }
+
+// A living human in combat with the player.
+bool isLivingHumanFoe(Ped ped, Ped player) {
+    return !isPedDeadOrDying(ped) && isFoeOfPlayer(ped, player) && isPedHuman(ped);
+}
+
+bool isBusyMoving(Ped player) {
+    return isPedSwimming(player) || isPedSprinting(player) || isPedClimbing(player) ||
+           isPedFalling(player) || isPedInAnyBoat(player) || isPedJumping(player);
+}
+
+double groundDistance(Entity from, Entity to) {
+    return static_cast<double>(distance2d(entityCoords(from), entityCoords(to)));
+}
+
+// Counts a second of gunfight at most once per second of tick-count time, judged on the
+// state the previous tick left.
+void countFightSecond() {
+    if (fightSecondGate.set || !inCombat || !fightEngaged) return;
+    fightSecondGate.set = true;
+    fightSecondGate.deadline = static_cast<int32_t>(systemTickCount());
+    advanceFightSecond();
+    ++fightSeconds;
+}
+
+void updateCombatStatus(Ped player) {
+    if (isPedInCombat(player, 0)) {
+        inCombat = true;
+        return;
+    }
+    inCombat = false;
+    tauntReady = false;
+    fightSeconds = 0;
+    clearPlayerHasDamagedNonAnimalPed(player);
+    fightEngaged = false;
+}
+
+// A bystander while the last ped stood far off, or a player busy moving, spoils the taunt.
+void calmPass(Ped player) {
+    if (lastPedDistance >= kCalmRangeM) {
+        for (int32_t i = 0; i < tick.pedCount; ++i) {
+            const Ped ped = tick.peds[i];
+            if (!isFoeOfPlayer(ped, player) && !isPedAPlayer(ped) && isPedHuman(ped)) {
+                tauntReady = false;
+                break;
+            }
+        }
+    }
+    if (isBusyMoving(player)) tauntReady = false;
+}
+
+void followAim(Ped player) {
+    entityPlayerIsFreeAimingAt(tick.playerIndex, &aimTarget);
+    aimTargetDistance = groundDistance(player, aimTarget);
+}
+
+void checkAimedAtFoe(Ped player) {
+    if (playerUnarmed || !fightEngaged) return;
+    if (!isLivingHumanFoe(aimTarget, player)) return;
+    if (aimTargetDistance >= kFarFoeRangeM) tauntReady = true;
+}
+
+void engagePass(Ped player) {
+    for (int32_t i = 0; i < tick.pedCount; ++i) {
+        const Ped ped = tick.peds[i];
+        groupFoeFlag = pedRelationshipGroup(ped) == kGroupFoeGroup && isFoeOfPlayer(ped, player);
+        if (!isPedAPlayer(ped) && isPedShooting(ped)) fightEngaged = true;
+        if (playerUnarmed || !fightEngaged) continue;
+        if (canPedInCombatSeeTarget(ped, player) && isLivingHumanFoe(ped, player) &&
+            !isPedAPlayer(ped)) {
+            tauntReady = true;
+        }
+    }
+}
+
+void rangePass(Ped player) {
+    for (int32_t i = 0; i < tick.pedCount; ++i) {
+        const Ped ped = tick.peds[i];
+        lastPedDistance = groundDistance(player, ped);
+        if (isLivingHumanFoe(ped, player)) enemyFar = lastPedDistance >= kFarFoeRangeM;
+    }
+}
+
+}  // namespace
+
+void trackFight() {
+    const Ped player = tick.playerPed;
+    countFightSecond();
+    updateCombatStatus(player);
+    if (tick.pedCount > 0) calmPass(player);
+    followAim(player);
+    checkAimedAtFoe(player);
+    if (tick.pedCount > 0) {
+        engagePass(player);
+        rangePass(player);
+    }
+}
+
+void advanceFightSecond() {
+    fightSecondGate.deadline = addMs(fightSecondGate.deadline, kFightSecondMs);
+    if (coverTicks > 1) --coverTicks;
+}
