@@ -1,5 +1,111 @@
 #include "fight/combat_taunts.h"
 
-// Not built yet: the combat taunts.
-void tauntFoes() {}
-void extendTauntDeadline() {}
+#include "core/health.h"
+#include "core/shared_state.h"
+#include "core/speech.h"
+#include "host/natives.h"
+#include "host/platform.h"
+
+namespace {
+
+constexpr int32_t kTauntAfterFightSeconds = 10;
+constexpr int32_t kPauseChanceMax = 25;   // a draw of 0..25 of 100 starts a pause
+constexpr int32_t kLawTauntDrawMin = 50;  // a draw of 50..99 of 100 taunts the law
+constexpr int32_t kShoutDrawMin = 50;     // a draw of 50..99 of 100 lets John shout
+constexpr int32_t kPauseMinSeconds = 5;
+constexpr int32_t kPauseSpanSeconds = 30;  // pauses of 5 to 34 seconds
+
+struct FoeLines {
+    const char* posNear;
+    const char* posFar;
+    const char* negNear;
+    const char* negFar;
+    const char* shout;  // John's gunfight shout in place of, or before, the far taunt
+};
+
+constexpr FoeLines kLawLines = {"PLAYER_TAUNT_LAW_POS_NEAR", "PLAYER_TAUNT_LAW_POS_FAR",
+                                "PLAYER_TAUNT_LAW_NEG_NEAR", "PLAYER_TAUNT_LAW_NEG_FAR", nullptr};
+constexpr FoeLines kSingleEnemyLines = {
+    "PLAYER_TAUNT_SINGLE_ENEMY_POS_NEAR", "PLAYER_TAUNT_SINGLE_ENEMY_POS_FAR",
+    "PLAYER_TAUNT_SINGLE_ENEMY_NEG_NEAR", "PLAYER_TAUNT_SINGLE_ENEMY_NEG_FAR",
+    "GUNFIGHT_SINGLE_ENEMY"};
+constexpr FoeLines kMultipleEnemiesLines = {
+    "PLAYER_TAUNT_MULTIPLE_ENEMIES_POS_NEAR", "PLAYER_TAUNT_MULTIPLE_ENEMIES_POS_FAR",
+    "PLAYER_TAUNT_MULTIPLE_ENEMIES_NEG_NEAR", "PLAYER_TAUNT_MULTIPLE_ENEMIES_NEG_FAR",
+    "GUNFIGHT_MULTIPLE_ENEMIES_SHOUT"};
+
+int32_t percentDraw() { return runtimeRand() % 100; }
+
+// Having just hit someone opens the body even with no taunt in view; that pass can only
+// start a pause, since no line is said while tauntReady is false.
+bool playerJustHitSomeone() {
+    const Ped player = tick.playerPed;
+    return hasPlayerDamagedNonAnimalPed(player) && !tauntCooldown.set &&
+           !isScriptedSpeechPlaying(playerPedId()) && !isAmbientSpeechDisabled(playerPedId()) &&
+           hasHalfHealth(player) && tick.speechGate;
+}
+
+bool tauntWayOpen() {
+    if (tauntReady && !tauntCooldown.set && tick.speechGate) return true;
+    return playerJustHitSomeone();
+}
+
+bool playerTooBusyToTaunt(Ped player) {
+    return isPedClimbing(player) || isPedSwimming(player) || isPedInMeleeCombat(player) ||
+           isPedRagdoll(player);
+}
+
+void tauntLaw() {
+    const bool positive = tick.standing >= 0;
+    if (positive) {
+        speak(enemyFar ? kLawLines.posFar : kLawLines.posNear);
+    } else {
+        speak(enemyFar ? kLawLines.negFar : kLawLines.negNear);
+    }
+}
+
+void tauntEnemies(const FoeLines& lines) {
+    const bool positive = tick.standing >= 0;
+    if (!enemyFar) {
+        speak(positive ? lines.posNear : lines.negNear);
+        return;
+    }
+    const bool shout = percentDraw() >= kShoutDrawMin && isPedModel(tick.playerPed, kModelJohn);
+    if (positive) {
+        speak(shout ? lines.shout : lines.posFar);
+        return;
+    }
+    if (shout) speak(lines.shout);
+    // Said right after the shout in the same tick, so it needs a record of its own.
+    speak(lines.negFar, secondRequest);
+}
+
+}  // namespace
+
+void tauntFoes() {
+    if (fightSeconds < kTauntAfterFightSeconds) return;
+    if (!tauntWayOpen()) return;
+
+    const Ped player = tick.playerPed;
+    tauntCooldown.setForThisTick(tickNow);
+    const int32_t wantedLevel = playerWantedLevel(tick.playerIndex);
+    clearPlayerHasDamagedNonAnimalPed(player);
+
+    if (percentDraw() <= kPauseChanceMax) {
+        tauntCooldown.deadline = static_cast<int32_t>(systemTickCount());
+        extendTauntDeadline();
+        return;
+    }
+    if (playerTooBusyToTaunt(player) || !tauntReady) return;
+
+    if (percentDraw() >= kLawTauntDrawMin && !groupFoeFlag && wantedLevel > 0) {
+        tauntLaw();
+    } else {
+        tauntEnemies(tick.multipleEnemies ? kMultipleEnemiesLines : kSingleEnemyLines);
+    }
+}
+
+void extendTauntDeadline() {
+    const int32_t pauseMs = (runtimeRand() % kPauseSpanSeconds + kPauseMinSeconds) * 1000;
+    tauntCooldown.deadline = addMs(tauntCooldown.deadline, pauseMs);
+}

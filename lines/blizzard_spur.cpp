@@ -1,4 +1,39 @@
 #include "lines/blizzard_spur.h"
 
-// Not built yet.
-void blizzardSpurLine() {}
+#include "core/shared_state.h"
+#include "core/speech.h"
+#include "host/natives.h"
+#include "host/platform.h"
+
+namespace {
+
+constexpr int32_t kSpurPad = 2;
+constexpr Hash kHorseSprintControl = 0x5AA007D7;
+constexpr float kBlizzardWindAbove = 12.0f;
+constexpr float kSlowSpeedBelowMps = 5.0f;
+constexpr float kHostileRadiusM = 30.0f;
+// The line rests a little over eight hours: 30000 s plus a draw of 0..59 s.
+constexpr int32_t kRestBaseSeconds = 30000;
+constexpr int32_t kRestSpanSeconds = 60;
+
+int32_t restAfterLineMs() { return (runtimeRand() % kRestSpanSeconds + kRestBaseSeconds) * 1000; }
+
+}  // namespace
+
+void blizzardSpurLine() {
+    const Ped player = tick.playerPed;
+    const Vec3 playerPos = entityCoords(player);
+    if (!isControlPressed(kSpurPad, kHorseSprintControl) || blizzardCooldown.set) return;
+    if (!(windSpeed() > kBlizzardWindAbove)) return;
+    const float speed = entitySpeed(player);
+    const bool hostileNear = isAnyHostilePedNearPoint(player, playerPos, kHostileRadiusM);
+    if (!(speed < kSlowSpeedBelowMps) || hostileNear) return;
+
+    // Closed for this tick only: in a fight or on foot the line stays ready for the next.
+    blizzardCooldown.setForThisTick(tickNow);
+    if (inCombat || !isPedOnMount(player)) return;
+
+    speak("spurs_horse_blizzard");
+    blizzardCooldown.deadline = static_cast<int32_t>(systemTickCount());
+    blizzardCooldown.deadline = addMs(blizzardCooldown.deadline, restAfterLineMs());
+}
