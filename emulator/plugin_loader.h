@@ -35,6 +35,8 @@ public:
     virtual void resume() = 0;
     // Called on the script's stack: hands control back to the host.
     virtual void yieldToHost() = 0;
+    // True once the script function has returned (the plug-in's loop must never end).
+    virtual bool finished() const = 0;
 };
 
 }  // namespace sim

@@ -1,0 +1,92 @@
+// drawl-sim's command line.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "emulator/runner.h"
+
+namespace sim {
+
+namespace {
+
+const char* const kUsage = R"(usage: drawl-sim run [--trace] FILE...
+       drawl-sim --help
+
+Runs each scenario FILE against a freshly loaded drawl plug-in through the stand-in host,
+frame by frame at 60 frames a second, prints the lines the player said (game time since the
+start, game timer, tick count, frame, tick, line, voice, speech record) and whether each
+expectation was met.
+
+  --trace   also print every game function the plug-in called, before each line
+
+A scenario is a JSON object:
+  name, description, duration_ms        what it is and how long it runs (game ms)
+  clock {game_timer_start, tick_count_start}, frame_ms [17,17,16], speech_ms 2500
+  game_random {mode seeded|low|high|fixed, seed, value, queue}, crt_rand {queue}
+  player {...}, peds [{id, pos [x,y,z], group, model, dead, health, in_combat,
+    combat_with [ids], shooting, sees [ids], in_cover, weapons {"0": hash}, ...}]
+  vehicles [{id, speed, pos}]
+  world {wind, money, mission_flag, standing, wanted_level, interior_scene,
+    pressed {"0": [controls], "2": [...]}, disabled {...}, bullets [[x,y,z]], ...}
+  faults {null_results ["0x..."], null_global, ped_count}
+  timeline [{at_ms, player, peds {id: {...}}, world, add_peds, remove_peds, ...}]
+  expect [{line ("*" for any), count | min/max, from_ms, to_ms, voice, record,
+    same_tick_as, min_gap_ms, max_gap_ms, note}]
+Hashes (groups, models, weapons, controls) are names, numbers or "0x..." texts.
+Unknown fields are errors. The full format is in docs/scenarios.md.
+
+Exit status: 0 every expectation met, 1 one missed or a run failed, 2 bad file or argument.
+)";
+
+int usageError(const std::string& message) {
+    std::cerr << "drawl-sim: " << message << "\n" << "Try 'drawl-sim --help'.\n";
+    return 2;
+}
+
+}  // namespace
+
+int runnerMain(int argc, char** argv, Platform& platform) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return usageError("missing command");
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (args[0] != "run") return usageError("unknown command '" + args[0] + "'");
+    RunOptions options;
+    std::vector<std::string> files;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--trace") options.trace = true;
+        else if (args[i] == "--help" || args[i] == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else if (args[i].size() > 1 && args[i][0] == '-') return usageError("unknown option '" + args[i] + "'");
+        else files.push_back(args[i]);
+    }
+    if (files.empty()) return usageError("run needs at least one scenario file");
+
+    std::vector<Scenario> scenarios;
+    bool bad = false;
+    for (const std::string& file : files) {
+        try {
+            scenarios.push_back(loadScenarioFile(file));
+        } catch (const ScenarioError& error) {
+            std::cerr << "drawl-sim: " << file << ": " << error.path << ": " << error.what() << "\n";
+            bad = true;
+        } catch (const std::exception& error) {
+            std::cerr << "drawl-sim: " << file << ": " << error.what() << "\n";
+            bad = true;
+        }
+    }
+    if (bad) return 2;
+
+    bool allPassed = true;
+    for (const Scenario& scenario : scenarios) {
+        const RunResult result = platform.run(scenario, options);
+        if (!printReport(std::cout, scenario, result, options.trace)) allPassed = false;
+        std::cout.flush();
+    }
+    return allPassed ? 0 : 1;
+}
+
+}  // namespace sim

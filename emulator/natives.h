@@ -1,0 +1,24 @@
+// The game functions the stand-in answers, one handler per hash.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace sim {
+
+class StandIn;
+
+using NativeArgs = std::vector<uint64_t>;
+using NativeHandler = void (*)(StandIn& host, const NativeArgs& args, uint64_t* results);
+
+struct NativeDef {
+    uint64_t hash;
+    const char* name;
+    int paramCount;
+    NativeHandler handler;
+};
+
+// Null when the game has no such function (as far as the stand-in knows).
+const NativeDef* findNative(uint64_t hash);
+
+}  // namespace sim

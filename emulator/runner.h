@@ -1,0 +1,55 @@
+// Runs one scenario against a freshly loaded plug-in, frame by frame.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "emulator/plugin_loader.h"
+#include "emulator/scenario.h"
+#include "emulator/stand_in.h"
+
+namespace sim {
+
+struct RunOptions {
+    bool trace = false;  // keep every native call
+};
+
+struct RunResult {
+    std::vector<SpeechEvent> speech;
+    std::vector<HostCall> hostCalls;
+    std::vector<NativeCallRecord> trace;
+    std::string error;  // empty when the run went through
+    uint64_t frames = 0;
+    uint64_t ticks = 0;
+};
+
+RunResult runScenario(const Scenario& scenario, PluginLoader& loader, ScriptContext& context,
+                      const RunOptions& options);
+
+// How a platform runs a scenario from a freshly loaded plug-in state.
+class Platform {
+public:
+    virtual ~Platform() = default;
+    virtual RunResult run(const Scenario& scenario, const RunOptions& options) = 0;
+};
+
+struct ExpectationOutcome {
+    std::string description;
+    bool met = false;
+    std::string detail;
+};
+std::vector<ExpectationOutcome> checkExpectations(const Scenario& scenario, const RunResult& result);
+
+// Prints the timeline and the expectations; true when the run went through and all were met.
+bool printReport(std::ostream& out, const Scenario& scenario, const RunResult& result, bool withTrace);
+
+// The drawl-sim command line: 0 all met, 1 something missed or failed, 2 bad input.
+int runnerMain(int argc, char** argv, Platform& platform);
+
+// Round trip of a run's result through text, for runs in a child process.
+std::string serializeResult(const RunResult& result);
+RunResult deserializeResult(const std::string& text);
+
+}  // namespace sim

@@ -1,0 +1,66 @@
+// Scenario files: a world, its changes over game time, and what must be said.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "emulator/world.h"
+
+namespace sim {
+
+// A malformed scenario: `path` is the JSON path of the offending field ("$.peds[1].health").
+struct ScenarioError : std::runtime_error {
+    ScenarioError(std::string fieldPath, const std::string& message)
+        : std::runtime_error(message), path(std::move(fieldPath)) {}
+    std::string path;
+};
+
+struct TimelineEntry {
+    uint32_t atMs = 0;
+    nlohmann::json changes;  // validated at load; applied when the game time reaches atMs
+    std::string path;
+};
+
+struct Expectation {
+    std::string line;  // "*" for any line
+    std::optional<std::string> voice;
+    std::optional<std::string> record;  // "main" or "second"
+    std::optional<uint32_t> fromMs;
+    std::optional<uint32_t> toMs;
+    std::optional<int64_t> count;
+    std::optional<int64_t> min;
+    std::optional<int64_t> max;
+    std::optional<std::string> sameTickAs;
+    std::optional<uint32_t> minGapMs;
+    std::optional<uint32_t> maxGapMs;
+    std::string note;
+};
+
+struct Scenario {
+    std::string file;
+    std::string name;
+    std::string description;
+    uint32_t durationMs = 0;
+    uint32_t gameTimerStart = 0;
+    uint32_t tickCountStart = 0;
+    std::vector<uint32_t> frameMs{17, 17, 16};
+    uint32_t speechMs = 2500;
+    World world;
+    std::vector<TimelineEntry> timeline;
+    std::vector<Expectation> expectations;
+};
+
+// Reads and checks a scenario; throws ScenarioError (bad field) or std::runtime_error (bad
+// file or JSON).
+Scenario loadScenarioFile(const std::string& file);
+Scenario parseScenario(const std::string& text, const std::string& file);
+
+// Applies one validated timeline entry's changes to the world.
+void applyChanges(World& world, const TimelineEntry& entry);
+
+}  // namespace sim

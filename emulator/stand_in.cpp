@@ -1,0 +1,233 @@
+#include "emulator/stand_in.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "emulator/natives.h"
+
+namespace sim {
+
+namespace {
+
+StandIn* gCurrent = nullptr;
+
+constexpr int32_t kStandingGlobal = 11170;
+// The high half of the standing global holds noise: only its low half has a meaning.
+constexpr uint64_t kGlobalHighNoise = 0xA5A5A5A500000000ull;
+
+constexpr uint64_t kSpeechCells[6] = {0xFFFFFFFFull, 0x67F3AB43ull, 0xFFFFFFFFull,
+                                      1ull,          0xFFFFFFFFull, 0xFFFFFFFFull};
+
+std::string hex(uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+uint64_t splitmix(uint64_t& state) {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+int32_t clampInto(int32_t value, int32_t min, int32_t max) {
+    const int32_t top = max > min ? max - 1 : min;
+    return std::clamp(value, min, top);
+}
+
+}  // namespace
+
+StandIn* currentStandIn() { return gCurrent; }
+void setCurrentStandIn(StandIn* standIn) { gCurrent = standIn; }
+
+std::string nativeName(uint64_t hash) {
+    const NativeDef* def = findNative(hash);
+    return def ? hex(hash) + " (" + def->name + ")" : hex(hash);
+}
+
+StandIn::StandIn(const Scenario& scenario)
+    : scenario_(scenario),
+      world_(scenario.world),
+      gameTimerStart_(scenario.gameTimerStart),
+      tickCountStart_(scenario.tickCountStart),
+      randomState_(scenario.world.random.seed) {}
+
+void StandIn::advanceFrame() {
+    const std::vector<uint32_t>& lengths = scenario_.frameMs;
+    offsetMs_ += lengths[frame_ % lengths.size()];
+    ++frame_;
+    applyDueChanges();
+}
+
+void StandIn::applyDueChanges() {
+    while (nextChange_ < scenario_.timeline.size() && scenario_.timeline[nextChange_].atMs <= offsetMs_) {
+        applyChanges(world_, scenario_.timeline[nextChange_]);
+        // A new random setting starts its own seeded sequence.
+        if (scenario_.timeline[nextChange_].changes.contains("game_random")) randomState_ = world_.random.seed;
+        ++nextChange_;
+    }
+}
+
+int32_t StandIn::gameRandom(int32_t min, int32_t max) {
+    GameRandom& random = world_.random;
+    if (!random.queue.empty()) {
+        const int32_t value = random.queue.front();
+        random.queue.erase(random.queue.begin());
+        return clampInto(value, min, max);
+    }
+    switch (random.mode) {
+        case GameRandom::Mode::low: return min;
+        case GameRandom::Mode::high: return clampInto(max, min, max);
+        case GameRandom::Mode::fixed: return clampInto(random.value, min, max);
+        case GameRandom::Mode::seeded: break;
+    }
+    if (max <= min) return min;
+    const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(max) - min);
+    return static_cast<int32_t>(min + static_cast<int64_t>(splitmix(randomState_) % span));
+}
+
+int32_t StandIn::crtRand() {
+    if (!world_.crtQueue.empty()) {
+        const int32_t value = world_.crtQueue.front();
+        world_.crtQueue.erase(world_.crtQueue.begin());
+        return value;
+    }
+    // The Microsoft runtime's generator, from its default seed of 1.
+    crtState_ = crtState_ * 214013u + 2531011u;
+    return static_cast<int32_t>((crtState_ >> 16) & 0x7FFF);
+}
+
+void StandIn::fail(const std::string& message) {
+    if (error_.empty()) {
+        error_ = message + " (frame " + std::to_string(frame_) + ", tick " + std::to_string(tickIndex_) + ")";
+    }
+    if (onScript_ && context_) {
+        onScript_ = false;
+        context_->yieldToHost();  // never resumed: the run is over
+    }
+}
+
+void StandIn::scriptRegister(ScriptModule module, ScriptFunction function) {
+    hostCalls_.push_back({"scriptRegister", reinterpret_cast<uintptr_t>(module), frame_});
+    registered_ = function;
+}
+
+void StandIn::scriptUnregister(ScriptModule module) {
+    hostCalls_.push_back({"scriptUnregister", reinterpret_cast<uintptr_t>(module), frame_});
+}
+
+void StandIn::scriptWait(uint32_t milliseconds) {
+    hostCalls_.push_back({"scriptWait", milliseconds, frame_});
+    if (milliseconds == 0) ++tickIndex_;
+    if (onScript_ && context_) {
+        pendingWaitMs_ = milliseconds;
+        context_->yieldToHost();
+        return;
+    }
+    // Called straight from a test, without a script stack: let the time pass here.
+    const uint64_t until = offsetMs_ + milliseconds;
+    do advanceFrame();
+    while (offsetMs_ < until);
+}
+
+void StandIn::nativeInit(uint64_t hash) {
+    if (callOpen_) fail("nativeInit(" + nativeName(hash) + ") while the call to " + nativeName(callHash_) + " was still open");
+    callHash_ = hash;
+    callOpen_ = true;
+    args_.clear();
+}
+
+void StandIn::nativePush64(uint64_t value) {
+    if (!callOpen_) return fail("nativePush64 without nativeInit");
+    args_.push_back(value);
+}
+
+uint64_t* StandIn::nativeCall() {
+    std::fill(std::begin(results_), std::end(results_), 0);
+    if (!callOpen_) {
+        fail("nativeCall without nativeInit");
+        return results_;
+    }
+    callOpen_ = false;
+    const NativeDef* def = findNative(callHash_);
+    if (!def) {
+        fail("unknown native " + nativeName(callHash_));
+        return results_;
+    }
+    if (static_cast<int>(args_.size()) != def->paramCount) {
+        fail("native " + nativeName(callHash_) + " called with " + std::to_string(args_.size()) +
+             " arguments, it takes " + std::to_string(def->paramCount));
+        return results_;
+    }
+    if (tracing_) trace_.push_back({frame_, tickIndex_, callHash_, args_});
+    def->handler(*this, args_, results_);
+    if (world_.faults.nullResults.count(callHash_)) return nullptr;
+    return results_;
+}
+
+uint64_t* StandIn::getGlobalPtr(int32_t index) {
+    if (world_.faults.nullGlobal) return nullptr;
+    uint64_t& cell = globals_[index];
+    if (index == kStandingGlobal) cell = kGlobalHighNoise | static_cast<uint32_t>(world_.readings.standing);
+    return &cell;
+}
+
+int32_t StandIn::worldGetAllPeds(int32_t* peds, int32_t capacity) {
+    std::vector<int32_t> listed;
+    if (world_.player.listed) listed.push_back(world_.player.handle);
+    for (const SimPed& ped : world_.peds) listed.push_back(ped.handle);
+    const int32_t written = std::min<int32_t>(static_cast<int32_t>(listed.size()), std::max(capacity, 0));
+    if (written > 0 && !peds) {
+        fail("worldGetAllPeds was handed a null array");
+        return 0;
+    }
+    std::copy_n(listed.begin(), written, peds);
+    return world_.faults.reportedPedCount.value_or(written);
+}
+
+bool StandIn::playerSpeaking() const {
+    if (scenario_.speechMs == 0) return false;
+    for (auto it = speech_.rbegin(); it != speech_.rend(); ++it) {
+        const uint64_t requestedAt = it->offsetMs;
+        if (requestedAt + scenario_.speechMs <= offsetMs_) break;  // earlier ones ended sooner
+        if (it->frame < frame_) return true;
+    }
+    return false;
+}
+
+void StandIn::recordSpeech(int32_t speaker, uint64_t recordAddress) {
+    const uint64_t* record = reinterpret_cast<const uint64_t*>(static_cast<uintptr_t>(recordAddress));
+    if (!record) return fail("speech request with a null record");
+    if (speaker != world_.player.handle) return fail("speech request for ped " + std::to_string(speaker) + ", not the player's ped");
+    SpeechEvent event;
+    event.tick = tickIndex_;
+    event.frame = frame_;
+    event.offsetMs = static_cast<uint32_t>(offsetMs_);
+    event.gameTimer = gameTimer();
+    event.tickCount = tickCount();
+    event.alreadySpeaking = playerSpeaking();
+    auto text = [&](uint64_t address, std::string& out, const char* what) {
+        const char* p = reinterpret_cast<const char*>(static_cast<uintptr_t>(address));
+        if (!p) return fail(std::string("speech request whose ") + what + " is a null pointer"), false;
+        for (size_t i = 0; i < 128; ++i) {
+            if (p[i] == '\0') return !out.empty() || (fail(std::string("speech request with an empty ") + what), false);
+            if (p[i] < 0x20 || p[i] > 0x7E) break;
+            out.push_back(p[i]);
+        }
+        return fail(std::string("speech request whose ") + what + " is not a readable text"), false;
+    };
+    if (!text(record[0], event.line, "line name") || !text(record[1], event.voice, "voice")) return;
+    for (int i = 0; i < 6; ++i) {
+        if (record[2 + i] != kSpeechCells[i]) {
+            return fail("speech request \"" + event.line + "\" holds " + hex(record[2 + i]) + " at offset " +
+                        std::to_string(16 + 8 * i) + ", expected " + hex(kSpeechCells[i]));
+        }
+    }
+    if (record == mainRecord_) event.record = "main";
+    else if (record == secondRecord_) event.record = "second";
+    else return fail("speech request \"" + event.line + "\" from a record that is neither of the plug-in's two");
+    speech_.push_back(std::move(event));
+}
+
+}  // namespace sim

@@ -1,0 +1,136 @@
+// The stand-in host: the script host's eight functions over a simulated world, with the
+// game's clocks, randomness and speech.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "emulator/plugin_loader.h"
+#include "emulator/scenario.h"
+#include "emulator/world.h"
+
+namespace sim {
+
+struct SpeechEvent {
+    uint64_t tick = 0;   // which pass of the script's loop (completed scriptWait(0) calls)
+    uint64_t frame = 0;
+    uint32_t offsetMs = 0;  // game time since the run began
+    uint32_t gameTimer = 0;
+    uint32_t tickCount = 0;
+    std::string line;
+    std::string voice;
+    std::string record;  // "main" or "second"
+    bool alreadySpeaking = false;
+};
+
+struct NativeCallRecord {
+    uint64_t frame = 0;
+    uint64_t tick = 0;
+    uint64_t hash = 0;
+    std::vector<uint64_t> args;
+};
+
+// What the plug-in did with the host, beyond natives: registration and waits.
+struct HostCall {
+    std::string function;  // "scriptRegister", "scriptUnregister", "scriptWait"
+    uint64_t value = 0;    // the module handle, or the milliseconds waited
+    uint64_t frame = 0;
+};
+
+class StandIn {
+public:
+    explicit StandIn(const Scenario& scenario);
+
+    // --- Clocks and frames
+    uint32_t gameTimer() const { return gameTimerStart_ + static_cast<uint32_t>(offsetMs_); }
+    uint32_t tickCount() const { return tickCountStart_ + static_cast<uint32_t>(offsetMs_); }
+    uint64_t offsetMs() const { return offsetMs_; }
+    uint64_t frame() const { return frame_; }
+    uint64_t tickIndex() const { return tickIndex_; }
+    void advanceFrame();
+    // Applies the timeline's changes that are due at the current game time.
+    void applyDueChanges();
+
+    // --- Randomness
+    int32_t gameRandom(int32_t min, int32_t max);
+    int32_t crtRand();
+
+    // --- The host's functions
+    void scriptRegister(ScriptModule module, ScriptFunction function);
+    void scriptUnregister(ScriptModule module);
+    void scriptWait(uint32_t milliseconds);
+    void nativeInit(uint64_t hash);
+    void nativePush64(uint64_t value);
+    uint64_t* nativeCall();
+    uint64_t* getGlobalPtr(int32_t index);
+    int32_t worldGetAllPeds(int32_t* peds, int32_t capacity);
+
+    // --- The runner's hold on the script
+    void attachContext(ScriptContext* context) { context_ = context; }
+    void setSpeechRecords(const void* main, const void* second) {
+        mainRecord_ = main;
+        secondRecord_ = second;
+    }
+    void setOnScript(bool onScript) { onScript_ = onScript; }
+    void setTracing(bool tracing) { tracing_ = tracing; }
+    // The milliseconds of the wait the script is in, once it has handed control back.
+    uint32_t pendingWaitMs() const { return pendingWaitMs_; }
+
+    // --- What happened
+    World& world() { return world_; }
+    const World& world() const { return world_; }
+    bool playerSpeaking() const;
+    const std::vector<SpeechEvent>& speech() const { return speech_; }
+    const std::vector<NativeCallRecord>& trace() const { return trace_; }
+    const std::vector<HostCall>& hostCalls() const { return hostCalls_; }
+    ScriptFunction registeredScript() const { return registered_; }
+    const std::string& error() const { return error_; }
+    // Fails the run; on the script's stack control goes back to the host for good.
+    void fail(const std::string& message);
+
+    // Used by the native handlers.
+    void recordSpeech(int32_t speaker, uint64_t recordAddress);
+    const Scenario& scenario() const { return scenario_; }
+
+private:
+    const Scenario& scenario_;
+    World world_;
+    uint32_t gameTimerStart_;
+    uint32_t tickCountStart_;
+    uint64_t offsetMs_ = 0;
+    uint64_t frame_ = 0;
+    uint64_t tickIndex_ = 0;
+    size_t nextChange_ = 0;
+    uint64_t randomState_;
+    uint32_t crtState_ = 1;
+
+    uint64_t callHash_ = 0;
+    bool callOpen_ = false;
+    std::vector<uint64_t> args_;
+    uint64_t results_[4] = {};
+    std::map<int32_t, uint64_t> globals_;
+
+    ScriptContext* context_ = nullptr;
+    bool onScript_ = false;
+    bool tracing_ = false;
+    uint32_t pendingWaitMs_ = 0;
+    const void* mainRecord_ = nullptr;
+    const void* secondRecord_ = nullptr;
+    ScriptFunction registered_ = nullptr;
+
+    std::vector<SpeechEvent> speech_;
+    std::vector<NativeCallRecord> trace_;
+    std::vector<HostCall> hostCalls_;
+    std::string error_;
+};
+
+// The stand-in the host functions currently answer for.
+StandIn* currentStandIn();
+void setCurrentStandIn(StandIn* standIn);
+
+// Describes a native hash with its public name when the table knows it.
+std::string nativeName(uint64_t hash);
+
+}  // namespace sim
