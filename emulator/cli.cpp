@@ -28,7 +28,7 @@ A scenario is a JSON object:
   vehicles [{id, speed, pos}]
   world {wind, money, mission_flag, standing, wanted_level, interior_scene,
     pressed {"0": [controls], "2": [...]}, disabled {...}, bullets [[x,y,z]], ...}
-  faults {null_results ["0x..."], null_global, ped_count}
+  faults {null_results ["0x..."], unknown_natives ["0x..."], null_global, ped_count}
   timeline [{at_ms, player, peds {id: {...}}, world, add_peds, remove_peds, ...}]
   expect [{line ("*" for any), count | min/max, from_ms, to_ms, voice, record,
     same_tick_as, min_gap_ms, max_gap_ms, note}]

@@ -315,10 +315,12 @@ void readCrtRand(const json& v, const std::string& path, std::vector<int32_t>& q
 
 void readFaults(const json& v, const std::string& path, HostFaults& faults) {
     Fields f(v, path);
-    if (const json* x = f.get("null_results")) {
-        const json& array = readArray(*x, f.at("null_results"));
+    auto hashes = [&](const char* key, std::set<uint64_t>& target) {
+        const json* x = f.get(key);
+        if (!x) return;
+        const json& array = readArray(*x, f.at(key));
         for (size_t i = 0; i < array.size(); ++i) {
-            const std::string p = item(f.at("null_results"), i);
+            const std::string p = item(f.at(key), i);
             const std::string text = readText(array[i], p);
             size_t used = 0;
             unsigned long long n = 0;
@@ -328,9 +330,11 @@ void readFaults(const json& v, const std::string& path, HostFaults& faults) {
                 used = 0;
             }
             if (used != text.size()) fail(p, "expected a native hash such as \"0x4F67E8ECA7D3F667\"");
-            faults.nullResults.insert(n);
+            target.insert(n);
         }
-    }
+    };
+    hashes("null_results", faults.nullResults);
+    hashes("unknown_natives", faults.unknownNatives);
     if (const json* x = f.get("null_global")) faults.nullGlobal = readBool(*x, f.at("null_global"));
     if (const json* x = f.get("ped_count")) faults.reportedPedCount = readInt32(*x, f.at("ped_count"));
     f.rejectUnknown();

@@ -150,7 +150,7 @@ uint64_t* StandIn::nativeCall() {
         return results_;
     }
     callOpen_ = false;
-    const NativeDef* def = findNative(callHash_);
+    const NativeDef* def = world_.faults.unknownNatives.count(callHash_) ? nullptr : findNative(callHash_);
     if (!def) {
         fail("unknown native " + nativeName(callHash_));
         return results_;

@@ -98,6 +98,7 @@ struct Readings {
 // Ways a scenario can make the host misbehave, to prove the plug-in survives it.
 struct HostFaults {
     std::set<uint64_t> nullResults;          // natives whose call hands back a null pointer
+    std::set<uint64_t> unknownNatives;       // natives the host claims not to know
     bool nullGlobal = false;                 // getGlobalPtr hands back null
     std::optional<int32_t> reportedPedCount;  // what worldGetAllPeds claims, whatever it wrote
 };

@@ -3,9 +3,11 @@
 
 #include <string>
 
+#include "core/speech.h"
 #include "emulator/linux/linux_platform.h"
 #include "emulator/runner.h"
 #include "emulator/scenario.h"
+#include "emulator/stand_in.h"
 
 namespace simtest {
 
@@ -19,5 +21,19 @@ inline sim::RunResult run(const std::string& json, bool trace = false) {
     options.trace = trace;
     return platform.run(scenario(json), options);
 }
+
+// A stand-in answering calls made straight from the test, with no script running; the
+// plug-in's speech records are known to it.
+struct DirectHost {
+    explicit DirectHost(const std::string& json) : scenario(simtest::scenario(json)), host(scenario) {
+        sim::setCurrentStandIn(&host);
+        host.setSpeechRecords(&speechRequest, &secondRequest);
+    }
+    ~DirectHost() { sim::setCurrentStandIn(nullptr); }
+    DirectHost(const DirectHost&) = delete;
+    DirectHost& operator=(const DirectHost&) = delete;
+    sim::Scenario scenario;
+    sim::StandIn host;
+};
 
 }  // namespace simtest

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Every malformed scenario in DIR must be refused with exit status 2 and a one-line message
+# naming the file and the field (the text in its .expect file).
+set -u
+sim=$1
+dir=$2
+failures=0
+count=0
+for file in "$dir"/*.json; do
+  count=$((count + 1))
+  expected=$(cat "${file%.json}.expect")
+  stderr=$("$sim" run "$file" 2>&1 >/dev/null)
+  status=$?
+  if [[ $status -ne 2 ]]; then
+    echo "FAIL $file: exit status $status, expected 2"; failures=$((failures + 1)); continue
+  fi
+  if [[ $(printf '%s\n' "$stderr" | wc -l) -ne 1 ]]; then
+    echo "FAIL $file: expected a one-line message, got: $stderr"; failures=$((failures + 1)); continue
+  fi
+  if [[ $stderr != *"$file"*"$expected"* ]]; then
+    echo "FAIL $file: message '$stderr' does not name the file and '$expected'"; failures=$((failures + 1)); continue
+  fi
+  echo "ok   $file: $stderr"
+done
+# Bad arguments are refused the same way.
+for args in "" "frobnicate" "run" "run --bogus $dir/none.json" "run $dir/does_not_exist.json"; do
+  count=$((count + 1))
+  # shellcheck disable=SC2086
+  "$sim" $args >/dev/null 2>&1
+  status=$?
+  if [[ $status -ne 2 ]]; then echo "FAIL drawl-sim $args: exit status $status, expected 2"; failures=$((failures + 1)); fi
+done
+"$sim" --help | grep -q "usage: drawl-sim run" || { echo "FAIL --help does not describe run"; failures=$((failures + 1)); }
+echo "$((count - failures)) passed, $failures failed"
+[[ $failures -eq 0 ]]
