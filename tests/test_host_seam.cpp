@@ -6,6 +6,8 @@
 #include "core/shared_state.h"
 #include "emulator/stand_in.h"
 #include "host/natives.h"
+#include "host/platform.h"
+#include "core/speech.h"
 #include "tests/sim_support.h"
 
 namespace {
@@ -81,6 +83,67 @@ TEST(ScriptLoop, RegistersOnLoadAndUnregistersTheSameModuleOnUnload) {
     EXPECT_EQ(result.hostCalls.front().function, "scriptRegister");
     EXPECT_EQ(result.hostCalls.back().function, "scriptUnregister");
     EXPECT_EQ(result.hostCalls.front().value, result.hostCalls.back().value);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StandInPlatform, RuntimeRandIsTheMicrosoftSequenceAndTheTickCountIsSimulated) {
+    simtest::DirectHost direct(R"({"name": "t", "duration_ms": 1000, "clock": {"tick_count_start": 123456}})");
+    // The Microsoft runtime from its default seed: the numbers a player's game would draw.
+    for (int32_t expected : {41, 18467, 6334, 26500, 19169}) EXPECT_EQ(runtimeRand(), expected);
+    EXPECT_EQ(systemTickCount(), 123456u);
+    direct.host.advanceFrame();
+    EXPECT_EQ(systemTickCount(), 123456u + 17u);
+}
+
+TEST(StandInPlatform, PinnedRuntimeRandValuesComeFirst) {
+    simtest::DirectHost direct(R"({"name": "t", "duration_ms": 1000, "crt_rand": {"queue": [25, 32767]}})");
+    EXPECT_EQ(runtimeRand(), 25);
+    EXPECT_EQ(runtimeRand(), 32767);
+    EXPECT_EQ(runtimeRand(), 41);
+}
+
+TEST(StandInPlatform, GameRandomCanBePinned) {
+    struct Case {
+        const char* setting;
+        int32_t lowRange;   // answer for (0, 100)
+        int32_t highRange;  // answer for (15000, 45000)
+    };
+    for (const Case& c : {Case{R"({"mode": "low"})", 0, 15000}, Case{R"({"mode": "high"})", 99, 44999},
+                          Case{R"({"mode": "fixed", "value": 66})", 66, 15000}}) {
+        simtest::DirectHost direct(std::string(R"({"name": "t", "duration_ms": 1000, "game_random": )") + c.setting + "}");
+        EXPECT_EQ(gameRandomInt(0, 100), c.lowRange) << c.setting;
+        EXPECT_EQ(gameRandomInt(15000, 45000), c.highRange) << c.setting;
+    }
+    simtest::DirectHost seeded(R"({"name": "t", "duration_ms": 1000, "game_random": {"queue": [49, 50]}})");
+    EXPECT_EQ(gameRandomInt(0, 100), 49);
+    EXPECT_EQ(gameRandomInt(0, 100), 50);
+    for (int i = 0; i < 200; ++i) {
+        const int32_t v = gameRandomInt(0, 100);
+        EXPECT_GE(v, 0);
+        EXPECT_LT(v, 100);
+    }
+}
+
+TEST(StandInSpeech, ThePlayerIsSpeakingFromTheNextFrameForTheSpeechTime) {
+    simtest::DirectHost direct(R"({"name": "t", "duration_ms": 10000, "frame_ms": [100], "speech_ms": 500})");
+    tick.playerPed = playerPedId();
+    tick.voiceName = "arthur";
+    speak("WON_FIGHT");
+    EXPECT_FALSE(isAmbientSpeechPlaying(tick.playerPed)) << "not in the frame of the request";
+    EXPECT_FALSE(direct.host.speech()[0].alreadySpeaking);
+    direct.host.advanceFrame();
+    EXPECT_TRUE(isAmbientSpeechPlaying(tick.playerPed));
+    EXPECT_TRUE(isAnySpeechPlaying(tick.playerPed));
+    speak("WON_FIGHT");
+    EXPECT_TRUE(direct.host.speech()[1].alreadySpeaking);
+    for (int i = 0; i < 4; ++i) direct.host.advanceFrame();  // +500 ms after the first request
+    EXPECT_TRUE(isAmbientSpeechPlaying(tick.playerPed)) << "the second request still plays";
+    direct.host.advanceFrame();
+    EXPECT_FALSE(isAmbientSpeechPlaying(tick.playerPed));
+    EXPECT_FALSE(isAmbientSpeechPlaying(tick.playerPed + 4)) << "only the player speaks";
 }
 
 }  // namespace
