@@ -1,0 +1,62 @@
+// A stand-in world driven straight from a test, one tick of the fight blocks at a time, with
+// the plug-in's shared state back at its load values.
+#pragma once
+
+#include <string>
+
+#include "core/shared_state.h"
+#include "core/snapshot.h"
+#include "fight/fight_tracker.h"
+#include "tests/sim_support.h"
+
+namespace fighttest {
+
+inline void resetSharedState() {
+    tick = TickSnapshot{};
+    tickNow = 0;
+    playerUnarmed = false;
+    inCombat = false;
+    fightSeconds = 0;
+    fightEngaged = false;
+    tauntReady = false;
+    groupFoeFlag = false;
+    enemyFar = false;
+    lastPedDistance = 0.0;
+    aimTarget = 0;
+    aimTargetDistance = 0.0;
+    coverTicks = 0;
+    fightSecondGate = CooldownGate{};
+    tauntCooldown = CooldownGate{};
+    wagonCooldown = CooldownGate{};
+    blizzardCooldown = CooldownGate{};
+}
+
+struct FightWorld {
+    explicit FightWorld(const std::string& json) : direct(json) { resetSharedState(); }
+
+    sim::World& world() { return direct.host.world(); }
+    sim::SimPed& ped(const std::string& id) {
+        if (id == "player") return world().player;
+        return *world().pedByHandle(world().handleOf(id));
+    }
+    // Blocks 1 and 2, as every trigger sees them.
+    void snapshot() {
+        takeTickSnapshot();
+        runHostileCensus();
+    }
+    // Snapshot, census and fight tracker, then the frame passes.
+    void trackerTick() {
+        snapshot();
+        trackFight();
+        direct.host.advanceFrame();
+    }
+    void trackerTicksFor(uint32_t ms) {
+        const uint64_t until = direct.host.offsetMs() + ms;
+        while (direct.host.offsetMs() < until) trackerTick();
+    }
+    const std::string& error() const { return direct.host.error(); }
+
+    simtest::DirectHost direct;
+};
+
+}  // namespace fighttest
