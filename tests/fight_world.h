@@ -33,6 +33,10 @@ inline void resetSharedState() {
 
 struct FightWorld {
     explicit FightWorld(const std::string& json) : direct(json) { resetSharedState(); }
+    // Leaves nothing behind for the tests that come after.
+    ~FightWorld() { resetSharedState(); }
+    FightWorld(const FightWorld&) = delete;
+    FightWorld& operator=(const FightWorld&) = delete;
 
     sim::World& world() { return direct.host.world(); }
     sim::SimPed& ped(const std::string& id) {
