@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/timing.h"
+#include "host/natives.h"
 
 // Shared by the two close-quarters triggers, which run one straight after the other.
 struct CloseQuartersState {
@@ -18,3 +19,19 @@ void engageLastLine(CloseQuartersState& state);
 // Block 9: a lone enemy close by whom the player cannot see; ends by reopening both
 // triggers on a tick with several enemies.
 void unseenTauntLine(CloseQuartersState& state);
+
+// Both triggers reach for enemies and companions within the same range.
+constexpr float kCloseQuartersRangeM = 30.0f;
+
+// A living human, not a player, fighting the player.
+inline bool isCloseQuartersFoe(Ped ped, Ped playerPed) {
+    return !isPedDeadOrDying(ped) && !isPedAPlayer(ped) && isPedHuman(ped) &&
+           isPedInCombat(ped, playerPed);
+}
+
+// One draw serves both triggers until a firing or a closed gate asks for a new one.
+inline void drawIfArmed(CloseQuartersState& state) {
+    if (!state.closeQuartersDrawArmed) return;
+    state.closeQuartersDraw = gameRandomInt(0, 100);
+    state.closeQuartersDrawArmed = false;
+}

@@ -1,4 +1,67 @@
 #include "lines/missed_shot.h"
 
-// Not built yet.
-void missedShotLines(MissedShotState&) {}
+#include "core/shared_state.h"
+#include "core/speech.h"
+#include "host/platform.h"
+
+namespace {
+
+constexpr int32_t kAimRefreshMs = 500;
+constexpr int32_t kMissDwellMs = 500;
+constexpr float kTargetMinRangeM = 15.0f;
+constexpr float kHitTargetBulletM = 2.0f;
+constexpr int32_t kMinChance = 20;  // 80 of 100 draws give a line
+constexpr int32_t kCurseBelow = 50;
+
+// The first two weapon cells, asked afresh with a fresh player ped each; a throwable in
+// either hand rules the lines out.
+bool holdsThrowable() {
+    currentPedWeapon(playerPedId(), &tick.weaponSlots[0], 0);
+    currentPedWeapon(playerPedId(), &tick.weaponSlots[1], 1);
+    return isWeaponThrowable(static_cast<Hash>(tick.weaponSlots[0])) ||
+           isWeaponThrowable(static_cast<Hash>(tick.weaponSlots[1]));
+}
+
+// While aiming, the target is asked here once in every stretch of a little over 500 ms;
+// between those, the fight tracker's query of the previous tick stands.
+void refreshAimTarget(MissedShotState& state) {
+    if (state.aimRefreshDue) {
+        state.aimRefreshStamp = gameTimer();
+        state.aimRefreshDue = false;
+        entityPlayerIsFreeAimingAt(tick.playerIndex, &aimTarget);
+    }
+    state.aimRefreshDue = hasElapsed(gameTimer(), state.aimRefreshStamp, kAimRefreshMs);
+}
+
+// A target already hit counts as missed only while a bullet passes close to it.
+bool shotMissed(const Vec3& targetPos) {
+    if (!hasEntityBeenDamagedByEntity(aimTarget, tick.playerPed)) return true;
+    return isBulletInArea(targetPos, kHitTargetBulletM);
+}
+
+bool isFarFoe(const Vec3& playerPos, const Vec3& targetPos) {
+    return !isPedDeadOrDying(aimTarget) && isPedHuman(aimTarget) &&
+           distance3d(playerPos, targetPos) >= kTargetMinRangeM &&
+           isPedInCombat(aimTarget, tick.playerPed);
+}
+
+void sayMiss() {
+    if (runtimeRand() % 100 < kMinChance) return;
+    speak(runtimeRand() % 100 < kCurseBelow ? "GENERIC_CURSE_HIGH" : "MISSED_TARGET_URGENT");
+}
+
+}  // namespace
+
+void missedShotLines(MissedShotState& state) {
+    if (holdsThrowable()) return;
+    if (!isControlPressed(0, kAimControl)) return;
+    refreshAimTarget(state);
+    if (!isPedShooting(tick.playerPed)) return;
+
+    const Vec3 playerPos = entityCoords(tick.playerPed);
+    const Vec3 targetPos = entityCoords(aimTarget);
+    if (!shotMissed(targetPos)) return;
+    if (!isFarFoe(playerPos, targetPos)) return;
+    if (!state.missLatch.step(kMissDwellMs)) return;
+    sayMiss();
+}

@@ -1,4 +1,67 @@
 #include "lines/unseen_fire.h"
 
-// Not built yet.
-void unseenFireLine(UnseenFireState&) {}
+#include <limits>
+
+#include "core/shared_state.h"
+#include "core/speech.h"
+
+namespace {
+
+constexpr float kShooterMinRangeM = 30.0f;
+constexpr float kImpactReachM = 5.0f;
+constexpr int32_t kUnseenMinRoll = 50;
+constexpr int32_t kUnseenRestMs = 10000;
+
+bool gateOpen() {
+    return inCombat && isPedInCover(tick.playerPed) && !isAmbientSpeechPlaying(tick.playerPed);
+}
+
+// A fallen shooter the player cannot see and that is not on screen.
+bool qualifies(Ped ped) {
+    return isPedDeadOrDying(ped) && !hasClearLineOfSight(tick.playerPed, ped) &&
+           !isPedAPlayer(ped) && !isEntityOnScreen(ped) && isPedHuman(ped) &&
+           isPedInCombat(ped, tick.playerPed);
+}
+
+// Where the ped's last shot landed. The game may write nothing; the point then stays NaN,
+// which fails every distance test, instead of borrowing another ped's impact.
+Vec3 lastImpact(Ped ped) {
+    constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+    Vec3 impact{kNone, kNone, kNone};
+    pedLastWeaponImpactCoord(ped, impact);
+    return impact;
+}
+
+void testPed(UnseenFireState& state, Ped ped, const Vec3& playerPos) {
+    const Vec3 foePos = entityCoords(ped);
+    const float impactDistance = distance3d(playerPos, lastImpact(ped));
+    const bool impactNear = impactDistance < kImpactReachM;
+    // Drawn only for an impact close by; the test below reads it only then.
+    const int32_t roll = impactNear ? gameRandomInt(0, 100) : 0;
+    state.unseenSpoke = false;
+
+    const bool shooterFar = distance3d(playerPos, foePos) >= kShooterMinRangeM;
+    if (!shooterFar || !impactNear) return;
+    if (isControlPressed(0, kAimControl) || roll < kUnseenMinRoll) return;
+    if (!hasElapsed(gameTimer(), state.unseenStamp, kUnseenRestMs)) return;
+    state.unseenSpoke = true;
+    speak("player_under_fire_unseen");
+    state.unseenStamp = gameTimer();
+}
+
+}  // namespace
+
+void unseenFireLine(UnseenFireState& state) {
+    if (!gateOpen()) return;
+    for (int32_t i = 0; i < tick.pedCount; ++i) {
+        const Ped ped = tick.peds[i];
+        const Vec3 playerPos = entityCoords(tick.playerPed);
+        // A line at the ped before, also the last ped of an earlier pass, restarts the rest.
+        if (state.unseenSpoke) state.unseenStamp = gameTimer();
+        if (!qualifies(ped)) {
+            state.unseenSpoke = false;
+            continue;
+        }
+        testPed(state, ped, playerPos);
+    }
+}
