@@ -1,4 +1,64 @@
 #include "lines/looting.h"
 
-// Not built yet.
-void lootingLines(LootingState&) {}
+#include "core/shared_state.h"
+#include "core/speech.h"
+#include "host/natives.h"
+#include "host/scripthook.h"
+
+namespace {
+
+constexpr int32_t kLootingTask = 445;
+constexpr int32_t kLootMinDraw = 66;
+constexpr float kCompanionReachM = 10.0f;  // farther fails
+constexpr float kBodyReachM = 0.5f;        // must be nearer
+constexpr uint32_t kHoldBeforeLineMs = 1000;
+constexpr int32_t kLootRestMs = 5000;
+
+bool gateOpen() {
+    const bool speaking = isAmbientSpeechPlaying(tick.playerPed);
+    const bool looting = isTaskActive(tick.playerPed, kLootingTask);
+    return !speaking && looting && tick.speechGate && !inCombat;
+}
+
+bool isHumanBody(Ped ped) { return isPedDeadOrDying(ped) && !isPedAPlayer(ped) && isPedHuman(ped); }
+
+void speakOverBody(LootingState& state, Ped body) {
+    // Holds the whole script; nothing is tested again afterwards.
+    scriptWait(kHoldBeforeLineMs);
+    state.lootStamp = gameTimer();
+    state.lootReady = false;
+    speak(isPedMale(body) ? "LOOTING_MALE_BODY" : "LOOTING_FEMALE_BODY");
+}
+
+void standOverBody(LootingState& state, const Vec3& companionPos, Ped body) {
+    if (!isHumanBody(body)) return;
+    const Vec3 playerPos = entityCoords(tick.playerPed);
+    const Vec3 bodyPos = entityCoords(body);
+    if (distance3d(playerPos, companionPos) > kCompanionReachM) return;
+    if (state.lootDraw < kLootMinDraw) return;
+    if (distance3d(playerPos, bodyPos) >= kBodyReachM) return;
+    if (state.lootReady) speakOverBody(state, body);
+    // The rest ends only over a body, and asks for a fresh draw for the next stretch.
+    if (!hasElapsed(gameTimer(), state.lootStamp, kLootRestMs)) return;
+    state.lootReady = true;
+    state.lootDrawArmed = true;
+}
+
+}  // namespace
+
+void lootingLines(LootingState& state) {
+    if (!gateOpen()) {
+        state.lootDrawArmed = true;
+        return;
+    }
+    if (state.lootDrawArmed) {
+        state.lootDraw = gameRandomInt(0, 100);
+        state.lootDrawArmed = false;
+    }
+    for (int32_t i = 0; i < tick.pedCount; ++i) {
+        const Ped companion = tick.peds[i];
+        if (pedRelationshipGroup(companion) != kCompanionGroup) continue;
+        const Vec3 companionPos = entityCoords(companion);
+        for (int32_t j = 0; j < tick.pedCount; ++j) standOverBody(state, companionPos, tick.peds[j]);
+    }
+}

@@ -1,0 +1,90 @@
+// Looting lines: the gate and its fresh draw, the hold before the line, the rest after it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "core/shared_state.h"
+#include "core/snapshot.h"
+#include "lines/looting.h"
+#include "tests/sim_support.h"
+
+namespace {
+
+// Looting a body at the player's feet with a companion close by.
+constexpr const char* kOverABody = R"({"name": "loot", "duration_ms": 1000,
+    "game_random": {"mode": "fixed", "value": 90},
+    "player": {"tasks": [445]},
+    "peds": [{"id": "micah", "group": "REL_GANG_DUTCHS", "pos": [2, 0, 0]},
+             {"id": "body", "pos": [0.2, 0, 0], "dead": true, "male": false}]})";
+
+void lootTick(LootingState& state, bool fighting = false) {
+    takeTickSnapshot();
+    inCombat = fighting;
+    lootingLines(state);
+    inCombat = false;
+}
+
+TEST(Looting, AClosedGateSpeaksNothingAndAsksForAFreshDraw) {
+    struct Case {
+        const char* why;
+        void (*close)(sim::StandIn&);
+        bool fighting;
+        bool speechGateOpen;
+    };
+    const Case cases[] = {
+        {"task 445 off", [](sim::StandIn& h) { h.world().player.tasks.clear(); }, false, true},
+        {"ambient speech playing", [](sim::StandIn& h) { h.world().player.ambientSpeech = true; }, false, true},
+        {"in combat", [](sim::StandIn&) {}, true, true},
+        {"speech gate closed", [](sim::StandIn&) {}, false, false},
+    };
+    for (const Case& c : cases) {
+        simtest::DirectHost direct(kOverABody);
+        c.close(direct.host);
+        LootingState state;
+        state.lootDrawArmed = false;
+        state.lootDraw = 90;
+        takeTickSnapshot();
+        tick.speechGate = c.speechGateOpen;
+        inCombat = c.fighting;
+        lootingLines(state);
+        inCombat = false;
+        EXPECT_TRUE(direct.host.speech().empty()) << c.why;
+        EXPECT_TRUE(state.lootDrawArmed) << c.why;
+    }
+}
+
+TEST(Looting, TheScriptHoldsASecondBeforeTheLineAndStampsAfterIt) {
+    simtest::DirectHost direct(kOverABody);
+    LootingState state;
+    const uint32_t before = direct.host.gameTimer();
+    lootTick(state);
+
+    ASSERT_EQ(direct.host.speech().size(), 1u);
+    const sim::SpeechEvent& line = direct.host.speech()[0];
+    EXPECT_EQ(line.line, "LOOTING_FEMALE_BODY");
+    ASSERT_EQ(direct.host.hostCalls().size(), 1u);
+    EXPECT_EQ(direct.host.hostCalls()[0].function, "scriptWait");
+    EXPECT_EQ(direct.host.hostCalls()[0].value, 1000u);
+    EXPECT_GE(line.gameTimer - before, 1000u) << "the line comes after the hold";
+    EXPECT_EQ(static_cast<uint32_t>(state.lootStamp), line.gameTimer);
+    EXPECT_FALSE(state.lootReady);
+}
+
+TEST(Looting, RestLastsExactly5000MsFromTheStamp) {
+    simtest::DirectHost direct(kOverABody);
+    const int32_t now = static_cast<int32_t>(direct.host.gameTimer());
+    for (const int32_t sinceMs : {4999, 5000}) {
+        LootingState state;
+        state.lootReady = false;
+        state.lootDrawArmed = false;
+        state.lootDraw = 90;
+        state.lootStamp = now - sinceMs;
+        lootTick(state);
+        EXPECT_TRUE(direct.host.speech().empty()) << "the pair that ends the rest does not speak itself";
+        EXPECT_EQ(state.lootReady, sinceMs >= 5000) << sinceMs << " ms";
+        EXPECT_EQ(state.lootDrawArmed, sinceMs >= 5000) << sinceMs << " ms";
+    }
+}
+
+}  // namespace
