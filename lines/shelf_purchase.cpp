@@ -40,10 +40,11 @@ bool firstPurchase(PurchaseState& state) {
     return takePurchase(state);
 }
 
+// A further purchase is taken whether or not it earns a line, so a silent one is not
+// counted again once the visit's count has been reset.
 bool furtherPurchaseWorthALine(PurchaseState& state) {
-    if (state.shopLineCount == 0) return false;
-    if (state.shopLineCount != 1 && state.shelfDraw < kAdditionalMinDraw) return false;
-    return takePurchase(state);
+    if (state.shopLineCount == 0 || !takePurchase(state)) return false;
+    return state.shopLineCount == 1 || state.shelfDraw >= kAdditionalMinDraw;
 }
 
 void thanksOrCombatEnd(PurchaseState& state) {

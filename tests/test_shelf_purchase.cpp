@@ -87,7 +87,7 @@ TEST(ShelfPurchase, LineFollowsTheVisitCountAndTheDraw) {
             c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{};
         EXPECT_EQ(lines(direct.host), expected) << "count " << c.countBefore << ", draw " << c.shelfDraw;
         EXPECT_EQ(state.shopLineCount, c.countAfter);
-        EXPECT_EQ(state.cashBaseline, c.line ? 90 : 100) << "a line takes the reading it was compared with";
+        EXPECT_EQ(state.cashBaseline, 90) << "a purchase takes the reading it was compared with, line or not";
     }
 }
 
@@ -107,6 +107,19 @@ TEST(ShelfPurchase, OnePurchaseEarnsOneLineHoweverLongTheTaskStaysOn) {
     EXPECT_EQ(lines(direct.host), (std::vector<std::string>{"PLAYER_GENERIC_BUY_SHELVES",
                                                             "PLAYER_GENERIC_BUY_SHELVES_ADDITIONAL",
                                                             "PLAYER_GENERIC_BUY_SHELVES_ADDITIONAL"}));
+}
+
+TEST(ShelfPurchase, ASilentPurchaseIsNotCountedAgainAfterTheThanks) {
+    simtest::DirectHost direct(buying(90));
+    PurchaseState state;
+    state.cashBaseline = 100;
+    state.shopLineCount = 2;
+    state.shelfDraw = 69;  // no further additional line
+    shelfTick(state);
+    EXPECT_TRUE(lines(direct.host).empty());
+    direct.host.world().readings.interiorScene = false;  // leaving: the thanks line resets the count
+    for (int i = 0; i < 5; ++i) shelfTick(state);
+    EXPECT_EQ(lines(direct.host), std::vector<std::string>{"PLAYER_SHOP_THANKS_NEUTRAL"});
 }
 
 TEST(ShelfPurchase, OnlyTheFirstLineHoldsTheScriptForASecondRightAfterIt) {
