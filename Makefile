@@ -2,7 +2,7 @@
 
 SCENARIO ?= scenarios/quiet_world.json
 
-.PHONY: demo test deps linux linux-ubsan clean
+.PHONY: demo test deps linux linux-ubsan windows clean
 
 deps:
 	@tools/install-deps.sh
@@ -15,12 +15,21 @@ linux-ubsan: deps
 	cmake --preset linux-ubsan >/dev/null
 	cmake --build --preset linux-ubsan
 
-demo: linux
-	build/linux/drawl-sim run $(SCENARIO)
+# Windows: dist/drawl.asi, the stand-in ScriptHookRDR2.dll and drawl-sim.exe, run under wine.
+windows: deps
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows
 
-test: linux linux-ubsan
+WINE_SIM = tests/wine/wine-run.sh build/windows/wineprefix build/windows/drawl-sim.exe --plugin dist/drawl.asi
+
+demo: linux windows
+	build/linux/drawl-sim run $(SCENARIO)
+	$(WINE_SIM) run $(SCENARIO)
+
+test: linux linux-ubsan windows
 	ctest --preset linux
 	ctest --preset linux-ubsan
+	ctest --preset windows
 
 clean:
 	rm -rf build dist

@@ -1,0 +1,39 @@
+# Tests of the Windows binaries, run under wine: drawl.asi's own tables, its entry, and
+# every bundled scenario against the Linux run's timeline.
+enable_testing()
+
+set(DRAWL_LINUX_SIM ${CMAKE_CURRENT_SOURCE_DIR}/build/linux/drawl-sim CACHE FILEPATH
+    "The Linux drawl-sim whose output the wine runs must match")
+set(DRAWL_WINEPREFIX ${CMAKE_CURRENT_BINARY_DIR}/wineprefix)
+set(DRAWL_WINE_RUN ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/wine-run.sh)
+set(DRAWL_COMPARE_RUNS ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/compare-runs.sh)
+# As both runners see it from the source directory, and print it.
+set(DRAWL_DIST_ASI_RELATIVE dist/drawl.asi)
+
+add_test(NAME wine.binary_tables
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/check-binary.sh ${CMAKE_OBJDUMP} ${DRAWL_DIST_ASI})
+
+# The prefix is made once, before any test needs it.
+add_test(NAME wine.prefix COMMAND ${DRAWL_WINE_RUN} ${DRAWL_WINEPREFIX} --create)
+set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
+
+add_test(NAME wine.entry
+         COMMAND ${DRAWL_WINE_RUN} ${DRAWL_WINEPREFIX} $<TARGET_FILE:drawl-sim> --plugin ${DRAWL_DIST_ASI_RELATIVE} check-entry
+         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+
+file(GLOB DRAWL_SCENARIOS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/scenarios/*.json)
+set(DRAWL_COMPARE_ARGS ${CMAKE_CURRENT_SOURCE_DIR} ${DRAWL_LINUX_SIM} ${DRAWL_WINE_RUN} ${DRAWL_WINEPREFIX}
+    $<TARGET_FILE:drawl-sim> ${DRAWL_DIST_ASI_RELATIVE})
+set(DRAWL_WINE_TESTS wine.entry)
+foreach(scenario ${DRAWL_SCENARIOS})
+  get_filename_component(name ${scenario} NAME_WE)
+  add_test(NAME wine.scenario.${name} COMMAND ${DRAWL_COMPARE_RUNS} --must-pass ${DRAWL_COMPARE_ARGS} ${scenario})
+  list(APPEND DRAWL_WINE_TESTS wine.scenario.${name})
+endforeach()
+
+# All scenarios in one process: each run loads drawl.asi afresh, so none may inherit
+# another's state and the whole output must still match the Linux runner's.
+add_test(NAME wine.identity COMMAND ${DRAWL_COMPARE_RUNS} ${DRAWL_COMPARE_ARGS} ${DRAWL_SCENARIOS})
+list(APPEND DRAWL_WINE_TESTS wine.identity)
+
+set_tests_properties(${DRAWL_WINE_TESTS} PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300)
