@@ -32,7 +32,7 @@ cat "$work/wine.out"
 cat "$work/wine.err" >&2
 failed=0
 if ! cmp -s "$work/linux.out" "$work/wine.out"; then
-  echo "compare-runs: the wine run's output differs from the Linux run's:"
+  echo "compare-runs: the wine run's output differs from the Linux run's ($linux_sim, built from the same sources?):"
   diff "$work/linux.out" "$work/wine.out" | head -n 40
   failed=1
 fi
