@@ -1,7 +1,9 @@
-// The missed-shot trigger refreshes the first two weapon cells itself.
+// The missed-shot trigger refreshes the first two weapon cells and, while the player aims,
+// the aimed-at target itself.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "core/shared_state.h"
 #include "core/snapshot.h"
@@ -13,6 +15,7 @@ namespace {
 
 constexpr uint64_t kPlayerPedQuery = 0x096275889B8E0EE0;
 constexpr uint64_t kWeaponQuery = 0x3A87E44BB9A01D54;
+constexpr uint64_t kAimQuery = 0xA6817C110B830EAD;
 
 TEST(MissedShot, RefreshesCellsZeroAndOneFromAttachPointsZeroAndOne) {
     simtest::DirectHost direct(R"({"name": "weapons", "duration_ms": 1000,
@@ -43,6 +46,40 @@ TEST(MissedShot, RefreshesCellsZeroAndOneFromAttachPointsZeroAndOne) {
         ++weaponQueries;
     }
     EXPECT_EQ(weaponQueries, 2);
+}
+
+// Ten ticks a second. The aim query is made at the first aiming tick, then in the tick after
+// the one that finds 500 ms gone since it. While the aim is released nothing advances: the
+// tick that aims again only finds the 500 ms gone, and the query follows in the next.
+TEST(MissedShot, TheAimIsAskedAgainInThePassAfter500MsOfAiming) {
+    simtest::DirectHost direct(R"({"name": "aim", "duration_ms": 5000, "frame_ms": [100],
+        "player": {"pos": [0, 0, 0], "aim_target": "foe"},
+        "world": {"pressed": {"0": ["INPUT_AIM"]}},
+        "peds": [{"id": "foe", "pos": [0, 20, 0], "combat_with": ["player"]}],
+        "timeline": [{"at_ms": 1300, "world": {"pressed": {}}},
+                     {"at_ms": 2100, "world": {"pressed": {"0": ["INPUT_AIM"]}}}]})");
+    direct.host.setTracing(true);
+    MissedShotState state;
+    std::string queriedAt;
+    for (int tickIndex = 0; tickIndex <= 25; ++tickIndex) {
+        takeTickSnapshot();
+        const size_t before = direct.host.trace().size();
+        aimTarget = 0;
+        missedShotLines(state);
+        bool queried = false;
+        for (size_t i = before; i < direct.host.trace().size(); ++i) {
+            queried = queried || direct.host.trace()[i].hash == kAimQuery;
+        }
+        if (queried) {
+            queriedAt += std::to_string(direct.host.offsetMs()) + " ";
+            EXPECT_EQ(aimTarget, direct.host.world().handleOf("foe"));
+        } else {
+            EXPECT_EQ(aimTarget, 0) << "nothing else writes it at " << direct.host.offsetMs() << " ms";
+        }
+        direct.host.advanceFrame();
+    }
+    ASSERT_TRUE(direct.host.error().empty()) << direct.host.error();
+    EXPECT_EQ(queriedAt, "0 600 1200 2200 ");
 }
 
 }  // namespace
