@@ -1,4 +1,72 @@
 #include "lines/gang_engagement.h"
 
-// Not built yet.
-void gangEngagementLine(GangEngagementState&) {}
+#include "core/health.h"
+#include "core/shared_state.h"
+#include "core/speech.h"
+#include "lines/enemy_fire.h"
+
+namespace {
+
+constexpr float kCompanionReachM = 30.0f;
+constexpr float kEnemyReachM = 30.0f;
+constexpr int32_t kMinFightSeconds = 10;
+constexpr int32_t kMinDraw = 50;
+constexpr int32_t kEngageDwellMs = 2000;
+constexpr int32_t kHoldMinMs = 15000;
+constexpr int32_t kHoldMaxMs = 45000;
+
+bool gateOpen(const GangEngagementState& state) {
+    return !isAmbientSpeechPlaying(tick.playerPed) && tick.speechGate && !state.engageHold &&
+           !playerUnarmed && tick.multipleEnemies;
+}
+
+bool enemyQualifies(Ped enemy) {
+    return isFightingFoe(enemy, tick.playerPed) && fightSeconds >= kMinFightSeconds &&
+           hasHalfHealth(tick.playerPed);
+}
+
+// The dwell is used up before the view is tested, so a blocked view starts it over.
+void stepPair(GangEngagementState& state, Ped enemy, const Vec3& playerPos) {
+    if (!enemyQualifies(enemy)) return;
+    const bool badDraw = state.engageDraw < kMinDraw;
+    if (!isWithinReach(playerPos, enemy, kEnemyReachM) || badDraw) {
+        if (badDraw) state.engageDrawArmed = true;
+        return;
+    }
+    if (!state.engageLatch.step(kEngageDwellMs)) return;
+    if (!hasClearLineOfSightInFront(tick.playerPed, enemy)) return;
+    speak("player_combat_engage_gang");
+    state.engageHold = true;
+    state.engageDrawArmed = true;
+    state.engageStamp = gameTimer();
+}
+
+// A companion out of reach makes none of his pairs count, and touches nothing.
+void scanPairs(GangEngagementState& state) {
+    const Vec3 playerPos = entityCoords(tick.playerPed);
+    for (int32_t i = 0; i < tick.pedCount; ++i) {
+        const Ped companion = tick.peds[i];
+        if (pedRelationshipGroup(companion) != kCompanionGroup) continue;
+        if (!isWithinReach(playerPos, companion, kCompanionReachM)) continue;
+        for (int32_t j = 0; j < tick.pedCount; ++j) stepPair(state, tick.peds[j], playerPos);
+    }
+}
+
+// The bound is drawn anew every tick, so the hold ends soon after its shortest length.
+void expireHold(GangEngagementState& state) {
+    if (!state.engageHold) return;
+    const int32_t holdMs = gameRandomInt(kHoldMinMs, kHoldMaxMs);
+    if (hasElapsed(gameTimer(), state.engageStamp, holdMs)) state.engageHold = false;
+}
+
+}  // namespace
+
+void gangEngagementLine(GangEngagementState& state) {
+    if (!gateOpen(state)) {
+        state.engageDrawArmed = true;
+    } else if (tick.pedCount > 0) {
+        drawChanceIfArmed(state.engageDrawArmed, state.engageDraw);
+        scanPairs(state);
+    }
+    expireHold(state);
+}

@@ -1,4 +1,87 @@
 #include "lines/post_fight.h"
 
-// Not built yet.
-void postFightLines(PostFightState&) {}
+#include "core/health.h"
+#include "core/shared_state.h"
+#include "core/speech.h"
+#include "lines/enemy_fire.h"
+
+namespace {
+
+constexpr int32_t kOpenAfterFightSeconds = 10;
+constexpr float kHostileClearM = 30.0f;
+constexpr float kBodyReachM = 30.0f;
+constexpr int32_t kWonFightDwellMs = 5000;
+// Besides the companions, the dead of this group never make a won fight.
+constexpr Hash kNoWonFightGroup = 0xA49E591C;
+
+struct Faction {
+    const char* groupKey;  // hashed by the game
+    const char* dominantLine;
+    const char* plainLine;
+    const char* lowHealthLine;
+};
+
+// First matching row wins. The Bronte guards have no low-health line of their own.
+constexpr Faction kFactions[] = {
+    {"REL_GANG_ODRISCOLL", "WON_FIGHT_ODRISCOLL_DOM", "WON_FIGHT_ODRISCOLL", "WON_FIGHT_ODRISCOLL_LOWH"},
+    {"REL_GANG_LEMOYNE_RAIDERS", "WON_FIGHT_EXCONFED_DOM", "WON_FIGHT_EXCONFED", "WON_FIGHT_EXCONFED_LOWH"},
+    {"REL_GANG_SKINNER_BROTHERS", "WON_FIGHT_SAVAGES_DOM", "WON_FIGHT_SAVAGES", "WON_FIGHT_SAVAGES_LOWH"},
+    {"REL_GUARD_BRONTE", "WON_FIGHT_BRONTES_DOM", "WON_FIGHT_BRONTES", "WON_FIGHT_BANDITOS_LOWH"},
+    {"REL_PINKERTONS", "WON_FIGHT_PINKERTONS_DOM", "WON_FIGHT_PINKERTONS", "WON_FIGHT_PINKERTONS_LOWH"},
+    {"REL_RANCHER", "WON_FIGHT_RANCHERS_DOM", "WON_FIGHT_RANCHERS", "WON_FIGHT_RANCHERS_LOWH"},
+    {"REL_GANG_MURFREE_BROOD", "WON_FIGHT_INBRED_DOM", "WON_FIGHT_INBRED", "WON_FIGHT_INBRED_LOWH"},
+    {"REL_GANG_LARAMIE_GANG", "WON_FIGHT_BANDITOS_DOM", "WON_FIGHT_BANDITOS", "WON_FIGHT_BANDITOS_LOWH"},
+};
+
+// In a fight the flag can only fall; out of one it follows the health again.
+void updateDominance(PostFightState& state) {
+    const bool dominantNow = isHealthDominant(tick.playerPed);
+    state.fightDominant = inCombat ? state.fightDominant && dominantNow : dominantNow;
+}
+
+bool killedByCarriedWeapon(Ped ped) {
+    const Hash weapon = pedCauseOfDeath(ped);
+    for (const int32_t carried : tick.weaponSlots) {
+        if (static_cast<Hash>(carried) == weapon) return true;
+    }
+    return false;
+}
+
+bool isFallenFoe(Ped ped) {
+    if (!isPedDeadOrDying(ped) || !isPedHuman(ped)) return false;
+    const Hash group = pedRelationshipGroup(ped);
+    return group != kNoWonFightGroup && group != kCompanionGroup;
+}
+
+const char* wonFightLine(const PostFightState& state, Ped ped) {
+    const Hash group = pedRelationshipGroup(ped);
+    for (const Faction& faction : kFactions) {
+        if (group != textHash(faction.groupKey)) continue;
+        if (state.fightDominant) return faction.dominantLine;
+        return hasHalfHealth(tick.playerPed) ? faction.plainLine : faction.lowHealthLine;
+    }
+    return "WON_FIGHT";
+}
+
+// Every ped passing the weapon and hostile tests closes the trigger and steps the dwell,
+// also one too far off to be spoken of.
+void examine(PostFightState& state, Ped ped, const Vec3& playerPos) {
+    if (fightSeconds >= kOpenAfterFightSeconds) state.wonFightClosed = false;
+    if (isPedAPlayer(ped) || state.wonFightClosed) return;
+    if (!isFallenFoe(ped) || !killedByCarriedWeapon(ped)) return;
+    if (isAnyHostilePedNearPoint(tick.playerPed, playerPos, kHostileClearM)) return;
+    state.wonFightClosed = true;
+    if (!state.wonFightLatch.step(kWonFightDwellMs)) return;
+    if (!isWithinReach(playerPos, ped, kBodyReachM)) return;
+    speak(wonFightLine(state, ped));
+}
+
+}  // namespace
+
+void postFightLines(PostFightState& state) {
+    if (isAmbientSpeechPlaying(tick.playerPed) || !tick.speechGate) return;
+    if (tick.pedCount <= 0) return;
+    updateDominance(state);
+    const Vec3 playerPos = entityCoords(tick.playerPed);
+    for (int32_t i = 0; i < tick.pedCount; ++i) examine(state, tick.peds[i], playerPos);
+}

@@ -1,4 +1,68 @@
 #include "lines/under_fire.h"
 
-// Not built yet.
-void underFireLines(UnderFireState&) {}
+#include "core/health.h"
+#include "core/shared_state.h"
+#include "core/speech.h"
+#include "lines/enemy_fire.h"
+
+namespace {
+
+constexpr int32_t kMinFightSeconds = 30;
+constexpr float kBulletStampM = 30.0f;
+constexpr float kBulletNearM = 10.0f;
+constexpr int32_t kMinDraw = 90;
+constexpr int32_t kUnderFireDwellMs = 750;
+constexpr int32_t kUnderFireRestMs = 45000;
+
+bool qualifies(const UnderFireState& state, Ped ped) {
+    return isFightingFoe(ped, tick.playerPed) && state.underFireReady &&
+           fightSeconds >= kMinFightSeconds;
+}
+
+// A good draw, a shooter at middle range and a bullet about start the dwell; a bad draw
+// asks for a new one.
+void stampIfUnderFire(UnderFireState& state, Ped ped, const Vec3& playerPos) {
+    if (state.underFireDraw < kMinDraw) {
+        state.underFireDrawArmed = true;
+        return;
+    }
+    if (isShooterAtMiddleRange(playerPos, ped) && isBulletInArea(playerPos, kBulletStampM)) {
+        state.underFireLatch.stampIfArmed(gameTimer());
+    }
+}
+
+// The rest starts with the firing even when a hurt player says nothing of far bullets.
+void fire(UnderFireState& state, const Vec3& playerPos) {
+    state.underFireLatch.armed = true;
+    state.underFireReady = false;
+    state.underFireDrawArmed = false;
+    const bool near = isBulletInArea(playerPos, kBulletNearM);
+    state.underFireStamp = gameTimer();
+    if (near) {
+        speak("player_under_fire_near");
+    } else if (hasHalfHealth(tick.playerPed)) {
+        speak("player_under_fire_far");
+    }
+}
+
+// The dwell compares with the last stamp, taken now or long ago.
+void examine(UnderFireState& state, Ped ped, const Vec3& playerPos) {
+    if (qualifies(state, ped)) {
+        stampIfUnderFire(state, ped, playerPos);
+        if (hasElapsed(gameTimer(), state.underFireLatch.stamp, kUnderFireDwellMs)) fire(state, playerPos);
+    }
+    if (hasElapsed(gameTimer(), state.underFireStamp, kUnderFireRestMs)) {
+        state.underFireDrawArmed = true;
+        state.underFireReady = true;
+    }
+}
+
+}  // namespace
+
+void underFireLines(UnderFireState& state) {
+    if (!bulletLinesGateOpen()) return;
+    drawChanceIfArmed(state.underFireDrawArmed, state.underFireDraw);
+    if (tick.pedCount <= 0) return;
+    const Vec3 playerPos = entityCoords(tick.playerPed);
+    for (int32_t i = 0; i < tick.pedCount; ++i) examine(state, tick.peds[i], playerPos);
+}
