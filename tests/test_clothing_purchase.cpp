@@ -116,6 +116,23 @@ TEST(ClothingPurchase, PurchaseNeedsTheControlOffTheMoneyBelowTheScanDoneAndTheP
     }
 }
 
+// The clothing line opens a visit at one line whatever the count was, so a shelf purchase
+// after it earns the additional line whatever the shelf draw.
+TEST(ClothingPurchase, TheLineSetsTheVisitCountToOne) {
+    for (const int32_t countBefore : {0, 1, 2}) {
+        simtest::DirectHost direct(kShop);
+        pay(direct.host, 150);
+        PurchaseState state;
+        state.shopScanArmed = false;
+        state.cashBaseline = 200;
+        state.clothingDraw = 80;
+        state.shopLineCount = countBefore;
+        clothingTick(state);
+        ASSERT_EQ(clothingLines(direct.host), 1) << "count before " << countBefore;
+        EXPECT_EQ(state.shopLineCount, 1) << "count before " << countBefore;
+    }
+}
+
 TEST(ClothingPurchase, ADrawBelowFiftyGivesNoLineAndScansAgain) {
     for (const int32_t draw : {49, 50}) {
         simtest::DirectHost direct(kShop);

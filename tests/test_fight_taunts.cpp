@@ -165,6 +165,17 @@ TEST(CombatTaunts, ADrawOfTwentyFiveOrLessPausesFiveToThirtyFourSecondsOfTickCou
     }
 }
 
+// A hold earlier in the tick (shop or looting) moves the clock on; the pause runs from the
+// clock as the pause branch reads it.
+TEST(CombatTaunts, PauseRunsFromTheClockAtThePauseNotFromTheTicksStart) {
+    TauntMoment moment(fightWorld(), {0, 0});
+    moment.fight.direct.host.scriptWait(1000);
+    const uint32_t atPause = moment.fight.direct.host.tickCount();
+    ASSERT_GE(atPause - static_cast<uint32_t>(tickNow), 1000u);
+    tauntFoes();
+    EXPECT_EQ(static_cast<uint32_t>(tauntCooldown.deadline), atPause + 5000u);
+}
+
 TEST(CombatTaunts, PauseBlocksBothWaysUntilItsDeadline) {
     TauntMoment moment(fightWorld(R"(, "damaged_non_animal": true)"), {0, 0});
     tauntFoes();

@@ -61,6 +61,11 @@ TEST(FightTracker, LeavingCombatEndsTheCountInThatTickAndTheNextFightStartsAtZer
     ASSERT_GE(fightSeconds, 4);
     EXPECT_TRUE(tauntReady);
 
+    // The player's "has hit someone" mark is wiped only once he is out of combat.
+    fight.ped("player").damagedNonAnimal = true;
+    fight.trackerTick();
+    EXPECT_TRUE(fight.ped("player").damagedNonAnimal) << "kept while in combat";
+
     fight.ped("player").inCombat = false;
     fight.ped("outlaw").combatWith.clear();
     // Step 1 still counts a second on last tick's state when the gate has run out.
@@ -70,12 +75,28 @@ TEST(FightTracker, LeavingCombatEndsTheCountInThatTickAndTheNextFightStartsAtZer
     EXPECT_EQ(fightSeconds, 0) << "was " << before;
     EXPECT_FALSE(inCombat);
     EXPECT_FALSE(tauntReady);
+    EXPECT_FALSE(fight.ped("player").damagedNonAnimal) << "wiped by the tick out of combat";
     fight.trackerTicksFor(3000);
     EXPECT_EQ(fightSeconds, 0) << "no counting out of combat, even with a shooter listed";
 
     fight.ped("player").inCombat = true;
     fight.trackerTicksFor(20);
     EXPECT_EQ(fightSeconds, 1) << "a new fight counts from zero, the shooter seen at once";
+}
+
+// A wait earlier in the tick (a shop or looting hold) moves the tick count on; the second's
+// deadline is taken from the clock as it stands when the second is counted.
+TEST(FightTracker, FightSecondDeadlineIsReadFromTheClockNotFromTheTicksStart) {
+    FightWorld fight(gunfight(0x7FFFFF00u));
+    fight.ped("outlaw").shooting = true;
+    fight.trackerTick();
+    fight.snapshot();
+    fight.direct.host.scriptWait(1000);
+    const uint32_t afterHold = fight.direct.host.tickCount();
+    ASSERT_GE(afterHold - static_cast<uint32_t>(tickNow), 1000u);
+    trackFight();
+    EXPECT_EQ(fightSeconds, 1);
+    EXPECT_EQ(static_cast<uint32_t>(fightSecondGate.deadline), afterHold + 1000u);
 }
 
 TEST(FightTracker, ASecondEasesTheCoverCountDownToOneNeverBelow) {
@@ -112,14 +133,17 @@ TEST(FightTracker, HostileInViewSetsTauntReadyOnlyWhenArmedAndEngaged) {
 TEST(FightTracker, AimedAtFoeSetsTauntReadyFromTwentyMetresOn) {
     struct Case {
         float x;
+        const char* weapon;
         bool ready;
     };
-    for (const Case c : {Case{20.0f, true}, Case{19.99f, false}, Case{40.0f, true}}) {
+    for (const Case c : {Case{20.0f, "weapon_repeater_carbine", true}, Case{19.99f, "weapon_repeater_carbine", false},
+                         Case{40.0f, "weapon_repeater_carbine", true}, Case{40.0f, "weapon_unarmed", false}}) {
         // The aimed-at foe does not see the player; a shooter elsewhere engages the fight.
         FightWorld fight(R"({"name": "aim", "duration_ms": 1000,
-            "player": {"in_combat": true, "aim_target": "outlaw", "weapons": {"0": "weapon_repeater_carbine"}},
+            "player": {"in_combat": true, "aim_target": "outlaw"},
             "peds": [{"id": "outlaw", "combat_with": ["player"]},
                      {"id": "shooter", "pos": [5, 0, 0], "shooting": true}]})");
+        fight.ped("player").weapons[0] = sim::joaat(c.weapon);
         fight.ped("outlaw").pos = {c.x, 0.0f, 30.0f};  // height plays no part
         fight.trackerTick();
         EXPECT_TRUE(fightEngaged);
@@ -127,7 +151,30 @@ TEST(FightTracker, AimedAtFoeSetsTauntReadyFromTwentyMetresOn) {
         EXPECT_DOUBLE_EQ(aimTargetDistance, static_cast<double>(c.x));
         // Step 5 runs before the engage pass, so its own setting shows from the second tick.
         fight.trackerTick();
-        EXPECT_EQ(tauntReady, c.ready) << c.x << " m";
+        EXPECT_EQ(tauntReady, c.ready) << c.x << " m, " << c.weapon;
+    }
+}
+
+// Other players neither start the gunfight by shooting nor make a taunt suit the moment.
+TEST(FightTracker, ListedPlayersNeitherEngageTheFightNorReadyATaunt) {
+    struct Case {
+        bool shooterIsPlayer;
+        bool seerIsPlayer;
+        bool engaged;
+        bool ready;
+    };
+    for (const Case c : {Case{false, false, true, true}, Case{true, false, false, false}, Case{false, true, true, false}}) {
+        FightWorld fight(R"({"name": "players", "duration_ms": 1000,
+            "player": {"in_combat": true, "weapons": {"0": "weapon_revolver_cattleman"}},
+            "peds": [{"id": "shooter", "pos": [40, 0, 0], "shooting": true},
+                     {"id": "seer", "pos": [8, 0, 0], "combat_with": ["player"], "combat_sees": ["player"]}]})");
+        fight.ped("shooter").isPlayer = c.shooterIsPlayer;
+        fight.ped("seer").isPlayer = c.seerIsPlayer;
+        fight.trackerTick();
+        const std::string what = std::string("shooter a player ") + (c.shooterIsPlayer ? "yes" : "no") +
+                                 ", seer a player " + (c.seerIsPlayer ? "yes" : "no");
+        EXPECT_EQ(fightEngaged, c.engaged) << what;
+        EXPECT_EQ(tauntReady, c.ready) << what;
     }
 }
 

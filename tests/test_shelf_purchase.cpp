@@ -140,6 +140,47 @@ TEST(ShelfPurchase, OnlyTheFirstLineHoldsTheScriptForASecondRightAfterIt) {
     EXPECT_GE(direct.host.speech()[1].gameTimer - direct.host.speech()[0].gameTimer, 1000u);
 }
 
+// The first line goes straight on to the thanks: a drop during its hold is the next tick's.
+TEST(ShelfPurchase, TheFirstLineSkipsTheFurtherPurchaseTestOfItsTick) {
+    simtest::DirectHost direct(R"({"name": "shelf", "duration_ms": 5000, "player": {"tasks": [410]},
+        "world": {"money": 90}, "timeline": [{"at_ms": 500, "world": {"money": 80}}]})");
+    PurchaseState state;
+    state.cashBaseline = 100;
+    shelfTick(state);
+    EXPECT_EQ(lines(direct.host), std::vector<std::string>{"PLAYER_GENERIC_BUY_SHELVES"});
+    EXPECT_EQ(state.shopLineCount, 1);
+    shelfTick(state);
+    EXPECT_EQ(lines(direct.host),
+              (std::vector<std::string>{"PLAYER_GENERIC_BUY_SHELVES", "PLAYER_GENERIC_BUY_SHELVES_ADDITIONAL"}));
+}
+
+TEST(ShelfPurchase, ThanksOnlyOutOfCombatAndEitherEndOfTheVisitAsksForAFreshDraw) {
+    struct Case {
+        bool fighting;
+        bool browsing;
+        bool thanks;
+    };
+    for (const Case c : {Case{false, false, true}, Case{false, true, true}, Case{true, false, false}}) {
+        simtest::DirectHost direct(buying(100));
+        direct.host.world().readings.interiorScene = false;  // the thanks need not wait
+        direct.host.world().player.tasks = c.browsing ? std::set<int32_t>{631} : std::set<int32_t>{};
+        PurchaseState state;
+        state.cashBaseline = 100;
+        state.shopLineCount = 1;
+        state.shelfDrawArmed = false;
+        takeTickSnapshot();
+        inCombat = c.fighting;
+        shelfPurchaseLines(state);
+        inCombat = false;
+        const std::string why = std::string(c.fighting ? "fighting" : "calm") + (c.browsing ? ", browsing" : "");
+        const std::vector<std::string> expected =
+            c.thanks ? std::vector<std::string>{"PLAYER_SHOP_THANKS_NEUTRAL"} : std::vector<std::string>{};
+        EXPECT_EQ(lines(direct.host), expected) << why;
+        EXPECT_EQ(state.shopLineCount, 0) << why;
+        EXPECT_TRUE(state.shelfDrawArmed) << why;
+    }
+}
+
 TEST(ShelfPurchase, BrowsingOutOfCombatRenewsTheReadingAndDrawsOncePerStretch) {
     struct Case {
         bool browsing;

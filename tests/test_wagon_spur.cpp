@@ -40,20 +40,25 @@ TEST(WagonSpur, PauseIsWholeSecondsOfTheRuntimeDrawAddedAcrossTheWrap) {
 }
 
 TEST(WagonSpur, MovingLinePausesFromTheTickCountReadAtTheLine) {
-    const uint32_t start = 0xFFFFFF00u;  // the pause runs across 2^32
+    const uint32_t start = 0xFFFFF800u;  // after the hold, the pause runs across 2^32
     simtest::DirectHost direct(world(start, "[3]"));
     takeTickSnapshot();
+    // A hold earlier in the tick (shop or looting) moves the clock on past the tick's start.
+    direct.host.scriptWait(1000);
+    const int32_t atLine = static_cast<int32_t>(direct.host.tickCount());
+    ASSERT_GE(elapsedMs(atLine, tickNow), 1000);
+    ASSERT_GT(static_cast<uint32_t>(atLine), static_cast<uint32_t>(addMs(atLine, 3000)));
     wagonCooldown = {};
     inCombat = true;
     fightSeconds = 10;
     wagonSpurLines();
     EXPECT_EQ(direct.host.speech().size(), 1u);
     EXPECT_TRUE(wagonCooldown.set);
-    EXPECT_EQ(static_cast<uint32_t>(wagonCooldown.deadline), start + 3000u);
+    EXPECT_EQ(wagonCooldown.deadline, addMs(atLine, 3000));
 
-    wagonCooldown.expire(addMs(tickNow, 2999));
+    wagonCooldown.expire(addMs(atLine, 2999));
     EXPECT_TRUE(wagonCooldown.set);
-    wagonCooldown.expire(addMs(tickNow, 3000));
+    wagonCooldown.expire(addMs(atLine, 3000));
     EXPECT_FALSE(wagonCooldown.set);
     inCombat = false;
     fightSeconds = 0;
