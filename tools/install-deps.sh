@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake make g++ libgtest-dev nlohmann-json3-dev
+  cmake make g++ libgtest-dev nlohmann-json3-dev valgrind
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine64
 )
 
