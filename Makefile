@@ -1,6 +1,6 @@
 # A thin layer over the CMake presets. `make demo` runs the main job, `make test` every test.
 
-SCENARIO ?= scenarios/demo_ambush.json
+SCENARIO ?= scenarios/fight/demo_ambush.json
 
 .PHONY: demo test deps linux linux-ubsan windows clean
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "emulator/line_catalogue.h"
 #include "emulator/natives.h"
 
 namespace sim {
@@ -218,6 +219,10 @@ void StandIn::recordSpeech(int32_t speaker, uint64_t recordAddress) {
         return fail(std::string("speech request whose ") + what + " is not a readable text"), false;
     };
     if (!text(record[0], event.line, "line name") || !text(record[1], event.voice, "voice")) return;
+    if (!findCatalogueLine(event.line)) return fail("speech request for \"" + event.line + "\", a line the plug-in's catalogue does not have");
+    if (std::find(catalogueVoices().begin(), catalogueVoices().end(), event.voice) == catalogueVoices().end()) {
+        return fail("speech request \"" + event.line + "\" in voice \"" + event.voice + "\", not one of the plug-in's three");
+    }
     for (int i = 0; i < 6; ++i) {
         if (record[2 + i] != kSpeechCells[i]) {
             return fail("speech request \"" + event.line + "\" holds " + hex(record[2 + i]) + " at offset " +

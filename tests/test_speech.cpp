@@ -36,7 +36,7 @@ TEST(Speech, VoiceFollowsThePlayerModelAndAsksNoMoreThanNeeded) {
         EXPECT_STREQ(tick.voiceName, c.voice) << c.model;
         EXPECT_EQ(modelQueries(direct.host), c.queries) << c.model;
 
-        speak("LINE_ONE");
+        speak("WON_FIGHT");
         ASSERT_EQ(direct.host.speech().size(), 1u);
         EXPECT_EQ(direct.host.speech()[0].voice, c.voice);
         EXPECT_TRUE(direct.host.error().empty()) << direct.host.error();
