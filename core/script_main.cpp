@@ -1,5 +1,6 @@
 #include "core/script_main.h"
 
+#include "core/explain.h"
 #include "core/shared_state.h"
 #include "core/snapshot.h"
 #include "fight/combat_taunts.h"
@@ -40,26 +41,26 @@ void scriptMain() {
     // The eleven weapon cells are tick.weaponSlots, with static storage.
 
     for (;;) {
-        takeTickSnapshot();                  // 1
-        runHostileCensus();                  // 2
-        blizzardSpurLine();                  // 3
-        postFightLines(postFight);           // 4
-        gangEngagementLine(gangEngagement);  // 5
-        underFireLines(underFire);           // 6
-        lawNearMissLines(lawNearMiss);       // 7
-        engageLastLine(closeQuarters);       // 8
-        unseenTauntLine(closeQuarters);      // 9
-        psychingInCoverLine(psyching);       // 10
-        angeredInCoverLine(angered);         // 11
-        pinnedInCoverLine(pinned);           // 12
-        clothingPurchaseLine(purchase);      // 13
-        shelfPurchaseLines(purchase);        // 14 (may wait a second inside the tick)
-        lootingLines(looting);               // 15 (may wait a second inside the tick)
-        unseenFireLine(unseenFire);          // 16
-        wagonSpurLines();                    // 17
-        missedShotLines(missedShot);         // 18
-        trackFight();                        // 19
-        tauntFoes();                         // 20
-        scriptWait(0);                       // 21
+        DRAWL_BLOCK(1), takeTickSnapshot();
+        DRAWL_BLOCK(2), runHostileCensus();
+        DRAWL_BLOCK(3), blizzardSpurLine();
+        DRAWL_BLOCK(4), postFightLines(postFight);
+        DRAWL_BLOCK(5), gangEngagementLine(gangEngagement);
+        DRAWL_BLOCK(6), underFireLines(underFire);
+        DRAWL_BLOCK(7), lawNearMissLines(lawNearMiss);
+        DRAWL_BLOCK(8), engageLastLine(closeQuarters);
+        DRAWL_BLOCK(9), unseenTauntLine(closeQuarters);
+        DRAWL_BLOCK(10), psychingInCoverLine(psyching);
+        DRAWL_BLOCK(11), angeredInCoverLine(angered);
+        DRAWL_BLOCK(12), pinnedInCoverLine(pinned);
+        DRAWL_BLOCK(13), clothingPurchaseLine(purchase);
+        DRAWL_BLOCK(14), shelfPurchaseLines(purchase);  // may wait a second inside the tick
+        DRAWL_BLOCK(15), lootingLines(looting);  // may wait a second inside the tick
+        DRAWL_BLOCK(16), unseenFireLine(unseenFire);
+        DRAWL_BLOCK(17), wagonSpurLines();
+        DRAWL_BLOCK(18), missedShotLines(missedShot);
+        DRAWL_BLOCK(19), trackFight();
+        DRAWL_BLOCK(20), tauntFoes();
+        DRAWL_BLOCK(21), scriptWait(0);
     }
 }
