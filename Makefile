@@ -2,7 +2,7 @@
 
 SCENARIO ?= scenarios/fight/demo_ambush.json
 
-.PHONY: demo test deps linux linux-ubsan windows clean
+.PHONY: demo test deps linux linux-asan windows clean
 
 deps:
 	@tools/install-deps.sh
@@ -11,9 +11,9 @@ linux: deps
 	cmake --preset linux >/dev/null
 	cmake --build --preset linux
 
-linux-ubsan: deps
-	cmake --preset linux-ubsan >/dev/null
-	cmake --build --preset linux-ubsan
+linux-asan: deps
+	cmake --preset linux-asan >/dev/null
+	cmake --build --preset linux-asan
 
 # Windows: dist/drawl.asi, the stand-in ScriptHookRDR2.dll and drawl-sim.exe, run under wine.
 windows: deps
@@ -26,9 +26,9 @@ demo: linux windows
 	build/linux/drawl-sim run $(SCENARIO)
 	$(WINE_SIM) run $(SCENARIO)
 
-test: linux linux-ubsan windows
+test: linux linux-asan windows
 	ctest --preset linux
-	ctest --preset linux-ubsan
+	ctest --preset linux-asan
 	ctest --preset windows
 
 clean:

@@ -501,7 +501,7 @@ Scenario parseScenario(const std::string& text, const std::string& file) {
     json root;
     try {
         root = json::parse(text);
-    } catch (const json::parse_error& error) {
+    } catch (const json::exception& error) {  // a syntax error, or a number no double can hold
         throw std::runtime_error(std::string("invalid JSON: ") + error.what());
     }
     Scenario s;

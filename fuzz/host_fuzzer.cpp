@@ -1,0 +1,43 @@
+// libFuzzer target: every answer the host gives, taken from the input, against the plug-in's
+// real loop; each input starts the plug-in as a fresh load would.
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzz/fuzz_host.h"
+#include "fuzz/input_answers.h"
+#include "fuzz/linked_plugin.h"
+#include "fuzz/plugin_state.h"
+
+namespace {
+
+struct Totals {
+    unsigned long long inputs = 0;
+    unsigned long long ticks = 0;
+    unsigned long long longestRun = 0;
+    unsigned long long lines = 0;
+} gTotals;
+
+void printTotals() {
+    std::fprintf(stderr, "drawl-fuzz: %llu inputs, %llu ticks in all, at most %llu in one input, %llu lines asked for\n",
+                 gTotals.inputs, gTotals.ticks, gTotals.longestRun, gTotals.lines);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::prepareLinkedPlugin();
+    std::atexit(printTotals);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static fuzz::FuzzHost host(fuzz::kFuzzMaxFrames);
+    fuzz::restorePluginState();
+    fuzz::InputAnswers answers(data, size);
+    const fuzz::RunLog log = host.run(fuzz::linkedPlugin(), answers);
+    ++gTotals.inputs;
+    gTotals.ticks += log.ticks;
+    gTotals.lines += log.lines.size();
+    if (log.ticks > gTotals.longestRun) gTotals.longestRun = log.ticks;
+    return 0;
+}

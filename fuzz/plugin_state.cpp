@@ -1,0 +1,64 @@
+#include "fuzz/plugin_state.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+extern "C" unsigned char drawl_plugin_data_begin[];
+extern "C" unsigned char drawl_plugin_data_end[];
+extern "C" unsigned char drawl_plugin_bss_begin[];
+extern "C" unsigned char drawl_plugin_bss_end[];
+
+namespace fuzz {
+
+namespace {
+
+struct Block {
+    unsigned char* begin;
+    unsigned char* end;
+    std::vector<unsigned char> image;
+
+    size_t size() const { return static_cast<size_t>(end - begin); }
+    bool holds(uintptr_t at, size_t bytes) const {
+        const auto from = reinterpret_cast<uintptr_t>(begin);
+        const auto to = reinterpret_cast<uintptr_t>(end);
+        return at >= from && at <= to && bytes <= to - at;
+    }
+};
+
+Block gBlocks[] = {{drawl_plugin_data_begin, drawl_plugin_data_end, {}},
+                   {drawl_plugin_bss_begin, drawl_plugin_bss_end, {}}};
+
+// Byte by byte and unseen by the address sanitizer: the blocks hold the redzones it puts
+// between the plug-in's globals, which an instrumented copy would report.
+__attribute__((no_sanitize("address"))) void copyBytes(volatile unsigned char* to, const unsigned char* from,
+                                                        size_t count) {
+    for (size_t i = 0; i < count; ++i) to[i] = from[i];
+}
+
+}  // namespace
+
+size_t pluginStateBytes() { return gBlocks[0].size() + gBlocks[1].size(); }
+
+void keepPluginStateImage() {
+    for (Block& block : gBlocks) {
+        if (block.size() == 0) {
+            std::fprintf(stderr, "drawl-fuzz: a block of the plug-in's static state is empty; is fuzz/plugin_state.ld linked?\n");
+            std::abort();
+        }
+        block.image.resize(block.size());
+        copyBytes(block.image.data(), block.begin, block.size());
+    }
+}
+
+void restorePluginState() {
+    for (Block& block : gBlocks) copyBytes(block.begin, block.image.data(), block.image.size());
+}
+
+bool inPluginState(const void* address, size_t size) {
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    return gBlocks[0].holds(at, size) || gBlocks[1].holds(at, size);
+}
+
+}  // namespace fuzz

@@ -1,0 +1,107 @@
+// drawl-fuzz-seed: turns runs of scenarios into inputs for the host fuzzer, and checks that
+// such an input replays its run exactly, also when another run came before it in the same
+// process (the plug-in's state is put back between runs).
+//
+//   drawl-fuzz-seed record SCENARIO OUTPUT   write the input for SCENARIO's run
+//   drawl-fuzz-seed check SCENARIO...        record each, then replay each; 1 on a difference
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "emulator/scenario.h"
+#include "fuzz/fuzz_host.h"
+#include "fuzz/input_answers.h"
+#include "fuzz/linked_plugin.h"
+#include "fuzz/plugin_state.h"
+#include "fuzz/scenario_answers.h"
+
+
+namespace {
+
+
+struct Recording {
+    std::vector<uint8_t> input;
+    fuzz::RunLog log;
+};
+
+bool record(const std::string& file, Recording& recording) {
+    try {
+        const sim::Scenario scenario = sim::loadScenarioFile(file);
+        fuzz::restorePluginState();
+        fuzz::ScenarioAnswers answers(scenario, fuzz::linkedPlugin());
+        fuzz::FuzzHost host(fuzz::kFuzzMaxFrames);
+        recording.log = host.run(fuzz::linkedPlugin(), answers);
+        if (!answers.error().empty()) {
+            std::cerr << file << ": the stand-in failed the run: " << answers.error() << "\n";
+            return false;
+        }
+        recording.input = answers.input();
+        return true;
+    } catch (const std::exception& error) {
+        std::cerr << file << ": " << error.what() << "\n";
+        return false;
+    }
+}
+
+fuzz::RunLog replay(const std::vector<uint8_t>& input) {
+    fuzz::restorePluginState();
+    fuzz::InputAnswers answers(input.data(), input.size());
+    fuzz::FuzzHost host(fuzz::kFuzzMaxFrames);
+    return host.run(fuzz::linkedPlugin(), answers);
+}
+
+std::string describe(const fuzz::RunLog& log) {
+    std::string text = std::to_string(log.frames) + " frames, " + std::to_string(log.ticks) + " ticks:";
+    for (const fuzz::SpokenLine& line : log.lines) {
+        text += " " + line.line + "@" + std::to_string(line.tick) + (line.second ? "(second)" : "");
+    }
+    return text;
+}
+
+bool sameRun(const fuzz::RunLog& a, const fuzz::RunLog& b) {
+    return a.lines == b.lines && a.frames == b.frames && a.ticks == b.ticks;
+}
+
+int recordOne(const std::string& file, const std::string& output) {
+    Recording recording;
+    if (!record(file, recording)) return 2;
+    std::ofstream out(output, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(recording.input.data()), static_cast<std::streamsize>(recording.input.size()));
+    if (!out) {
+        std::cerr << output << ": cannot write the input\n";
+        return 2;
+    }
+    std::cout << output << ": " << recording.input.size() << " bytes, " << describe(recording.log) << "\n";
+    return 0;
+}
+
+int check(const std::vector<std::string>& files) {
+    std::vector<Recording> recordings(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!record(files[i], recordings[i])) return 2;
+    }
+    int status = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const fuzz::RunLog replayed = replay(recordings[i].input);
+        const bool same = sameRun(replayed, recordings[i].log);
+        std::cout << (same ? "same: " : "DIFFERENT: ") << files[i] << " (" << recordings[i].input.size() << " bytes)\n";
+        if (!same) {
+            std::cout << "  recorded: " << describe(recordings[i].log) << "\n  replayed: " << describe(replayed) << "\n";
+            status = 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    fuzz::prepareLinkedPlugin();
+    if (args.size() == 3 && args[0] == "record") return recordOne(args[1], args[2]);
+    if (args.size() >= 2 && args[0] == "check") return check({args.begin() + 1, args.end()});
+    std::cerr << "usage: drawl-fuzz-seed record SCENARIO OUTPUT | check SCENARIO...\n";
+    return 2;
+}
