@@ -15,12 +15,13 @@ constexpr SpeakingBlock kPsyching{10, "psyching_in_cover", "cover", 1};
 constexpr SpeakingBlock kAngered{11, "angered_in_cover", "cover", 1};
 constexpr SpeakingBlock kPinned{12, "pinned_in_cover", "cover", 1};
 constexpr SpeakingBlock kClothing{13, "clothing_purchase", "shop", 1};
-constexpr SpeakingBlock kShelf{14, "shelf_purchase", "shop", 1};
+// The thanks line can follow a purchase line in the same tick, both on the main record.
+constexpr SpeakingBlock kShelf{14, "shelf_purchase", "shop", 2};
 constexpr SpeakingBlock kLooting{15, "looting", "looting", 1};
 constexpr SpeakingBlock kUnseenFire{16, "unseen_fire", "gunfire", 1};
-constexpr SpeakingBlock kWagon{17, "wagon_spur", "riding", 2};
+constexpr SpeakingBlock kWagon{17, "wagon_spur", "riding", 2, true};
 constexpr SpeakingBlock kMissedShot{18, "missed_shot", "gunfire", 1};
-constexpr SpeakingBlock kTaunts{20, "combat_taunts", "taunts", 2};
+constexpr SpeakingBlock kTaunts{20, "combat_taunts", "taunts", 2, true};
 
 constexpr SpeakingBlock kBlocks[] = {kBlizzard, kPostFight,   kGang,     kUnderFire, kLawNearMiss, kEngageLast,
                                      kUnseenTaunt, kPsyching, kAngered,  kPinned,    kClothing,    kShelf,

@@ -15,7 +15,8 @@ struct SpeakingBlock {
     int32_t number;
     std::string_view trigger;  // the trigger's file under lines/ or fight/
     std::string_view family;   // the group the runner draws and reports lines by
-    int32_t maxLinesPerTick;   // 2 where a second line goes through the second record
+    int32_t maxLinesPerTick;   // 2 where the trigger can say a second line in the same tick
+    bool secondLineOnSecondRecord = false;  // that second line goes through the second record
 };
 
 struct CatalogueLine {

@@ -123,21 +123,18 @@ Cells readShape(InputStream& in, uint8_t shape, uint8_t parameter, HandlePool po
     return c;
 }
 
-// The writer tries every spelling and keeps the shortest that reads back exactly.
-template <typename Spell, typename Read>
-void writeShortest(OutputStream& out, Spell spell, Read read) {
-    std::vector<uint8_t> best;
-    bool found = false;
-    for (uint8_t shapeByte = 0;; ++shapeByte) {
-        OutputStream candidate;
-        if (spell(candidate, shapeByte) && read(candidate.bytes()) &&
-            (!found || candidate.bytes().size() < best.size())) {
-            best = candidate.bytes();
-            found = true;
+// The spellings a writer tries, shortest first: the one-byte shapes with every parameter,
+// then those with bytes of their own.
+std::vector<uint8_t> spellingsByLength() {
+    std::vector<uint8_t> order;
+    for (uint8_t shape : {kZero, kNull, kSmall, kPooled, kEdgeInt, kOddFloats}) {
+        const bool parameterised = shape == kSmall || shape == kPooled || shape == kEdgeInt || shape == kOddFloats;
+        for (uint8_t parameter = 0; parameter < (parameterised ? 16 : 1); ++parameter) {
+            order.push_back(static_cast<uint8_t>(shape | parameter << 4));
         }
-        if (shapeByte == 0xFF) break;
     }
-    out.append(best);
+    for (uint8_t shape : {kNearFloat, kWord, kNearPoint, kWide, kFloatBits, kFourCells}) order.push_back(shape);
+    return order;
 }
 
 void spellShapeBody(OutputStream& out, uint8_t shape, const Cells& cells) {
@@ -180,19 +177,16 @@ Cells readCells(InputStream& in, HandlePool pool) {
     return readShape(in, shape, shapeByte >> 4, pool);
 }
 
+// The first spelling that reads back exactly; the last one always does.
 void writeCells(OutputStream& out, const Cells& cells, HandlePool pool) {
-    writeShortest(
-        out,
-        [&](OutputStream& candidate, uint8_t shapeByte) {
-            if ((shapeByte & 0x0F) >= kShapeCount) return false;
-            candidate.byte(shapeByte);
-            spellShapeBody(candidate, shapeByte & 0x0F, cells);
-            return true;
-        },
-        [&](const std::vector<uint8_t>& bytes) {
-            InputStream in(bytes.data(), bytes.size());
-            return readCells(in, pool) == cells;
-        });
+    static const std::vector<uint8_t> spellings = spellingsByLength();
+    for (uint8_t shapeByte : spellings) {
+        OutputStream candidate;
+        candidate.byte(shapeByte);
+        spellShapeBody(candidate, shapeByte & 0x0F, cells);
+        InputStream in(candidate.bytes().data(), candidate.bytes().size());
+        if (readCells(in, pool) == cells) return out.append(candidate.bytes());
+    }
 }
 
 namespace {

@@ -22,6 +22,7 @@ constexpr uint64_t kFreeAimTarget = 0xA6817C110B830EAD;
 constexpr uint64_t kLastImpact = 0x6C4D0409BA1A2BC2;
 constexpr uint64_t kScriptLoaded = 0xE97BD36574F8B0A6;
 constexpr uint64_t kHashKey = 0xFD340785ADF8CFB7;
+constexpr uint64_t kGameRandom = 0xD53343AA4FB7DD28;
 
 constexpr size_t kWeaponCellCount = 11;
 constexpr size_t kImpactCells = 3;
@@ -39,8 +40,16 @@ std::string hex(uint64_t value) {
     return text;
 }
 
+// The stand-in's table, looked up once per hash.
+const sim::NativeDef* nativeOf(uint64_t hash) {
+    static std::unordered_map<uint64_t, const sim::NativeDef*> known;
+    auto it = known.find(hash);
+    if (it == known.end()) it = known.emplace(hash, sim::findNative(hash)).first;
+    return it->second;
+}
+
 std::string nameOf(uint64_t hash) {
-    const sim::NativeDef* def = sim::findNative(hash);
+    const sim::NativeDef* def = nativeOf(hash);
     return def ? std::string(def->name) + " (" + hex(hash) + ")" : hex(hash);
 }
 
@@ -71,6 +80,8 @@ PointerUse pointerUse(uint64_t hash, size_t argIndex) {
         default: return PointerUse::none;
     }
 }
+
+bool drawnAfresh(uint64_t hash) { return hash == kGameRandom; }
 
 uint32_t standardFrameMs(uint32_t clockOffset) { return clockOffset % 50 == 34 ? 16 : 17; }
 
@@ -201,7 +212,7 @@ uint64_t* FuzzHost::nativeCall() {
     if (!callOpen_) broken("nativeCall without nativeInit");
     if (!onScript_) broken("a native called outside the script");
     callOpen_ = false;
-    const sim::NativeDef* def = sim::findNative(callHash_);
+    const sim::NativeDef* def = nativeOf(callHash_);
     if (!def) broken("a native that is not in the table: " + hex(callHash_));
     checkArguments(*def);
     std::fill(std::begin(results_), std::end(results_), 0);
@@ -258,7 +269,7 @@ const Cells& FuzzHost::ask(const Question& question) {
         return answers_.emplace(question, fresh).first->second.cells;
     }
     Remembered& known = it->second;
-    if (known.frame != frame_ && !carry_) known.cells = source_->answer(question, args_, &known.cells);
+    if (known.frame != frame_ && !(carry_ && !drawnAfresh(question.hash))) known.cells = source_->answer(question, args_, &known.cells);
     known.frame = frame_;
     return known.cells;
 }
@@ -348,9 +359,11 @@ void FuzzHost::hearSpeech() {
 }
 
 // The tick's lines, in order, must come from blocks in the tick's order, none saying more
-// than its trigger can in one tick; a line said after another of the same block in the
-// tick takes the second record.
+// than its trigger can in one tick; only the blocks whose second line takes the second
+// record use it, and their second line always does.
 void FuzzHost::endTick() {
+    std::string heard = "the tick said";
+    for (const SpokenLine& spoken : tickLines_) heard += " " + spoken.line + (spoken.second ? " (second record)" : "");
     int32_t lastBlock = 0;
     std::vector<std::pair<const sim::SpeakingBlock*, int32_t>> said;
     for (const SpokenLine& spoken : tickLines_) {
@@ -366,9 +379,9 @@ void FuzzHost::endTick() {
             count = &it->second;
             break;
         }
-        if (!block) broken("\"" + spoken.line + "\" in a tick whose earlier lines leave no block of the tick that may say it");
-        if (spoken.second && block->maxLinesPerTick < 2) broken("\"" + spoken.line + "\" went through the second record");
-        if (*count == 1 && !spoken.second) broken("\"" + spoken.line + "\" followed a line of its own block through the main record");
+        if (!block) broken(heard + ": no block of the tick may say " + spoken.line + " after the lines before it");
+        if (spoken.second && !block->secondLineOnSecondRecord) broken(heard + ": " + spoken.line + " went through the second record");
+        if (*count == 1 && block->secondLineOnSecondRecord && !spoken.second) broken(heard + ": " + spoken.line + " followed a line of its own block through the main record");
         ++*count;
         lastBlock = block->number;
     }

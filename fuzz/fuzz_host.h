@@ -61,6 +61,9 @@ struct QuestionHash {
 enum class PointerUse { none, weaponCell, aimTarget, impactPoint, speechRecord, text };
 PointerUse pointerUse(uint64_t hash, size_t argIndex);
 
+// A draw of the game's random native is never carried over from an earlier frame.
+bool drawnAfresh(uint64_t hash);
+
 // How each clock moves before a frame: a standard frame (16 or 17 ms, 60 frames a second),
 // not at all, or by any 32-bit step (which may wrap it or take it back).
 enum class ClockStep : uint8_t { standard, stall, jump };
@@ -70,7 +73,7 @@ struct FrameSteps {
     ClockStep tick = ClockStep::standard;
     uint32_t gameJump = 0;
     uint32_t tickJump = 0;
-    bool carry = false;  // questions answered in an earlier frame get that answer again
+    bool carry = false;  // questions answered in an earlier frame get that answer again, draws aside
 };
 
 struct FrameContext {

@@ -120,7 +120,8 @@ Cells ScenarioAnswers::answer(const Question& question, const std::vector<uint64
     }
     OutputStream spelt;
     writeCells(spelt, cells, pool_);
-    note(spelt.bytes(), earlier != nullptr, earlier && *earlier == cells);
+    const bool carried = earlier && !drawnAfresh(question.hash);
+    note(spelt.bytes(), carried, carried && *earlier == cells);
     return cells;
 }
 
