@@ -176,8 +176,10 @@ uint64_t* StandIn::getGlobalPtr(int32_t index) {
 
 int32_t StandIn::worldGetAllPeds(int32_t* peds, int32_t capacity) {
     std::vector<int32_t> listed;
-    if (world_.player.listed) listed.push_back(world_.player.handle);
+    const bool playerFirst = world_.player.listed && !world_.player.listedLast;
+    if (playerFirst) listed.push_back(world_.player.handle);
     for (const SimPed& ped : world_.peds) listed.push_back(ped.handle);
+    if (world_.player.listed && !playerFirst) listed.push_back(world_.player.handle);
     const int32_t written = std::min<int32_t>(static_cast<int32_t>(listed.size()), std::max(capacity, 0));
     if (written > 0 && !peds) {
         fail("worldGetAllPeds was handed a null array");
