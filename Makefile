@@ -24,7 +24,7 @@ windows: deps
 # windows preset with everything else.
 .PHONY: dist
 dist: windows
-	@ls dist/drawl-*-win64.zip
+	@ls -t dist/drawl-*-win64.zip | head -n 1
 
 WINE_SIM = tests/wine/wine-run.sh build/windows/wineprefix build/windows/drawl-sim.exe --plugin dist/drawl.asi
 
