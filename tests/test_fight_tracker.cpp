@@ -235,7 +235,8 @@ TEST(FightTracker, BystanderSpoilsTheTauntOnlyWhenLastTicksLastPedStoodThirtyMet
         ASSERT_DOUBLE_EQ(lastPedDistance, static_cast<double>(c.lastX));
         fight.ped("player").aimTarget.clear();
         fight.trackerTick();
-        EXPECT_EQ(tauntReady, c.ready) << c.lastX << " m, bystander " << static_cast<int>(c.bystander);
+        const char* const where[] = {"first", "last", "none"};
+        EXPECT_EQ(tauntReady, c.ready) << c.lastX << " m, bystander " << where[static_cast<int>(c.bystander)];
     }
 }
 
