@@ -2,6 +2,7 @@
 // one and parses its options in one place.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct RunRequest {
 int runCommand(const RunRequest& request, Platform& platform);
 int listCommand(const std::vector<std::string>& paths);
 int linesCommand();
+
+// The scenario in `file`, or nothing when it is refused (the reason goes to standard error).
+std::optional<Scenario> loadOrReport(const std::string& file);
 
 // Prints the message and the hint to --help on standard error; returns 2.
 int usageError(const std::string& message);

@@ -1,6 +1,5 @@
 // `drawl-sim list` and `drawl-sim lines`: what the bundled scenarios show, and what the
 // plug-in can say.
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -14,6 +13,11 @@ namespace sim {
 namespace {
 
 std::string folderOf(const std::string& file) { return std::filesystem::path(file).parent_path().generic_string(); }
+
+std::string padded(std::string text, size_t width) {
+    if (text.size() < width) text.resize(width, ' ');
+    return text;
+}
 
 std::string triggerOf(const CatalogueLine& line) {
     std::string text;
@@ -40,25 +44,21 @@ int listCommand(const std::vector<std::string>& paths) {
             folder = folderOf(file);
             std::cout << (folder->empty() ? "." : *folder) << "/\n";
         }
-        try {
-            const Scenario scenario = loadScenarioFile(file);
-            std::cout << "  " << std::filesystem::path(file).filename().generic_string() << "  " << scenario.name << "\n";
-        } catch (const std::exception& error) {
-            std::cerr << "drawl-sim: " << file << ": " << error.what() << "\n";
+        const std::optional<Scenario> scenario = loadOrReport(file);
+        if (!scenario) {
             status = 2;
+            continue;
         }
+        std::cout << "  " << padded(std::filesystem::path(file).filename().generic_string(), 40) << " " << scenario->name << "\n";
     }
     return status;
 }
 
 int linesCommand() {
-    char row[200];
-    std::snprintf(row, sizeof row, "%-40s  %-15s  %s\n", "line", "family", "trigger (block of the tick)");
-    std::cout << row;
+    std::cout << padded("line", 40) << "  " << padded("family", 15) << "  trigger (block of the tick)\n";
     for (const CatalogueLine& line : catalogueLines()) {
-        std::snprintf(row, sizeof row, "%-40s  %-15s  %s\n", std::string(line.name).c_str(), std::string(line.blocks[0]->family).c_str(),
-                      triggerOf(line).c_str());
-        std::cout << row;
+        std::cout << padded(std::string(line.name), 40) << "  " << padded(std::string(line.blocks[0]->family), 15) << "  "
+                  << triggerOf(line) << "\n";
     }
     std::cout << catalogueLines().size() << " lines\n";
     return 0;

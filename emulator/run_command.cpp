@@ -23,17 +23,6 @@ struct Tally {
     int exitStatus() const { return refused || unwritten ? 2 : missed ? 1 : 0; }
 };
 
-std::optional<Scenario> loadOrReport(const std::string& file) {
-    try {
-        return loadScenarioFile(file);
-    } catch (const ScenarioError& error) {
-        std::cerr << "drawl-sim: " << file << ": " << error.path << ": " << error.what() << "\n";
-    } catch (const std::exception& error) {
-        std::cerr << "drawl-sim: " << file << ": " << error.what() << "\n";
-    }
-    return std::nullopt;
-}
-
 bool isOneOf(const std::string& path, const std::vector<std::string>& files) {
     std::error_code error;
     for (const std::string& file : files) {
@@ -90,6 +79,17 @@ bool drawPicture(const std::string& path, const Scenario& scenario, const RunRes
 }
 
 }  // namespace
+
+std::optional<Scenario> loadOrReport(const std::string& file) {
+    try {
+        return loadScenarioFile(file);
+    } catch (const ScenarioError& error) {
+        std::cerr << "drawl-sim: " << file << ": " << error.path << ": " << error.what() << "\n";
+    } catch (const std::exception& error) {
+        std::cerr << "drawl-sim: " << file << ": " << error.what() << "\n";
+    }
+    return std::nullopt;
+}
 
 int runCommand(const RunRequest& request, Platform& platform) {
     std::vector<std::string> files;

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Every bundled scenario's picture is a well-formed SVG document, and the README's picture is
+# the one its command makes today.
+#   svg_pictures.sh DRAWL_SIM SOURCE_DIR
+set -u
+sim=$1
+# shellcheck source=tests/checks.sh
+source "$(dirname "$0")/checks.sh"
+cd "$2" || exit 2
+
+"$sim" run scenarios --svg "$work/pictures" >/dev/null
+status=$?
+[[ $status -eq 0 ]] || fail "drawl-sim run scenarios --svg: exit status $status"
+scenarios=$(find scenarios -name '*.json' | wc -l)
+pictures=$(find "$work/pictures" -name '*.svg' | wc -l)
+[[ $pictures -eq $scenarios ]] || fail "$pictures pictures for $scenarios scenarios"
+for picture in "$work"/pictures/*.svg; do
+  xmllint --noout "$picture" || { fail "$picture is not well-formed XML"; continue; }
+  root=$(xmllint --xpath 'namespace-uri(/*)' "$picture")
+  [[ $root == http://www.w3.org/2000/svg ]] || fail "$picture: the root is not an SVG element ($root)"
+  width=$(xmllint --xpath 'string(/*/@width)' "$picture")
+  [[ $width == 1200 ]] || fail "$picture: $width px wide, not 1200"
+done
+
+# The lines said and the expectations of the demo are all in its picture.
+demo=$work/pictures/demo_ambush.svg
+for text in spurs_horse_blizzard player_combat_engage_gang WON_FIGHT_ODRISCOLL_DOM LOOTING_MALE_BODY "player in combat" "the world" "lines said" "expectations"; do
+  grep -q "$text" "$demo" || fail "the demo's picture does not show $text"
+done
+marks=$(xmllint --xpath 'count(//*[local-name()="title"][contains(., " ms (frame ")])' "$demo")
+[[ $marks -eq 6 ]] || fail "the demo's picture marks $marks lines, not 6"
+
+readme_picture=docs/demo_ambush.svg
+"$sim" run scenarios/fight/demo_ambush.json --svg "$work/readme.svg" >/dev/null
+cmp -s "$work/readme.svg" "$readme_picture" ||
+  fail "$readme_picture is not what 'build/linux/drawl-sim run scenarios/fight/demo_ambush.json --svg $readme_picture' makes today"
+
+echo "$pictures pictures checked, $failures failures"
+[[ $failures -eq 0 ]]
