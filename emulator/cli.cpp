@@ -60,17 +60,44 @@ bool readMs(const std::string& text, uint32_t& ms) {
     return error == std::errc() && end == text.data() + text.size();
 }
 
-// One option of `run` that takes a value; returns an error message, empty when fine.
-std::string takeRunOption(const std::string& option, const std::string& value, RunRequest& request) {
-    if (option == "--svg") request.svgPath = value;
-    else if (option == "--trace") request.tracePath = value;
-    else if (option == "--trace-from" && !readMs(value, request.options.traceWindow.fromMs)) return option + " needs a number of ms, got '" + value + "'";
-    else if (option == "--trace-to" && !readMs(value, request.options.traceWindow.toMs)) return option + " needs a number of ms, got '" + value + "'";
+// --- The options of `run` that take a value: each returns an error message, empty when fine.
+
+std::string takeSvg(const std::string& value, RunRequest& request) {
+    if (value == "-") return "--svg needs a file or folder name";
+    request.svgPath = value;
     return {};
 }
 
-bool takesValue(const std::string& option) {
-    return option == "--svg" || option == "--trace" || option == "--trace-from" || option == "--trace-to";
+std::string takeTrace(const std::string& value, RunRequest& request) {
+    request.tracePath = value;
+    return {};
+}
+
+std::string takeTraceFrom(const std::string& value, RunRequest& request) {
+    return readMs(value, request.options.traceWindow.fromMs) ? "" : "--trace-from needs a number of ms, got '" + value + "'";
+}
+
+std::string takeTraceTo(const std::string& value, RunRequest& request) {
+    return readMs(value, request.options.traceWindow.toMs) ? "" : "--trace-to needs a number of ms, got '" + value + "'";
+}
+
+struct ValueOption {
+    const char* name;
+    std::string (*take)(const std::string& value, RunRequest& request);
+};
+
+constexpr ValueOption kRunOptions[] = {
+    {"--svg", takeSvg},
+    {"--trace", takeTrace},
+    {"--trace-from", takeTraceFrom},
+    {"--trace-to", takeTraceTo},
+};
+
+const ValueOption* runOption(const std::string& arg) {
+    for (const ValueOption& option : kRunOptions) {
+        if (arg == option.name) return &option;
+    }
+    return nullptr;
 }
 
 int runMain(const std::vector<std::string>& args, Platform& platform) {
@@ -79,9 +106,9 @@ int runMain(const std::vector<std::string>& args, Platform& platform) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         windowed = windowed || arg == "--trace-from" || arg == "--trace-to";
-        if (takesValue(arg)) {
+        if (const ValueOption* option = runOption(arg)) {
             if (i + 1 >= args.size()) return usageError(arg + " needs a value");
-            const std::string error = takeRunOption(arg, args[++i], request);
+            const std::string error = option->take(args[++i], request);
             if (!error.empty()) return usageError(error);
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usageError("unknown option '" + arg + "'");

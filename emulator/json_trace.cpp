@@ -1,6 +1,7 @@
 #include "emulator/json_trace.h"
 
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -131,10 +132,11 @@ JsonTrace::JsonTrace(std::FILE* out, TraceWindow window, std::vector<NamedCells>
 
 JsonTrace::~JsonTrace() { flush(); }
 
-void JsonTrace::flush() {
-    std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
-    std::fflush(out_);
+bool JsonTrace::flush() {
+    const bool written = std::fwrite(buffer_.data(), 1, buffer_.size(), out_) == buffer_.size() && std::fflush(out_) == 0;
+    if (!written && writeError_.empty()) writeError_ = std::strerror(errno);
     buffer_.clear();
+    return writeError_.empty();
 }
 
 void JsonTrace::call(const StandIn& host, const NativeDef& def, const NativeArgs& args, const uint64_t* results) {

@@ -37,8 +37,9 @@ public:
     void call(const StandIn& host, const NativeDef& def, const NativeArgs& args, const uint64_t* results);
     void speech(const SpeechEvent& event);
     // Hands what is written so far to the file: at the end of every frame, so a crash of
-    // the plug-in loses at most the frame it happened in.
-    void flush();
+    // the plug-in loses at most the frame it happened in. False once a write has failed.
+    bool flush();
+    const std::string& writeError() const { return writeError_; }
 
 private:
     void appendArgument(const std::string& type, uint64_t value, const void* stackMark);
@@ -49,6 +50,7 @@ private:
     TraceWindow window_;
     std::vector<NamedCells> cells_;
     std::string buffer_;
+    std::string writeError_;  // the first write's failure, empty while all went through
 };
 
 // The records the runner writes around each run, whatever the window.

@@ -19,7 +19,7 @@ struct Tally {
     size_t passed = 0;
     size_t missed = 0;
     size_t refused = 0;
-    size_t unwritten = 0;  // pictures that could not be written
+    size_t unwritten = 0;  // pictures or traces that could not be written
     int exitStatus() const { return refused || unwritten ? 2 : missed ? 1 : 0; }
 };
 
@@ -125,6 +125,10 @@ int runCommand(const RunRequest& request, Platform& platform) {
         ++(printReport(report, *scenario, result) ? tally.passed : tally.missed);
         report.flush();
         if (!pictures.empty() && !drawPicture(pictures[i], *scenario, result)) ++tally.unwritten;
+    }
+    if (trace.file && (std::fflush(trace.file) != 0 || std::ferror(trace.file))) {
+        std::cerr << "drawl-sim: cannot write the trace to " << request.tracePath << "\n";
+        ++tally.unwritten;
     }
     if (files.size() > 1) {
         report << "== " << files.size() << " files: " << tally.passed << " passed, " << tally.missed << " missed, "

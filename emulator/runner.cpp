@@ -50,9 +50,9 @@ std::string checkUnregistration(const StandIn& host, ScriptModule module, size_t
 struct FrameWatchers {
     JsonTrace* trace = nullptr;
     ProgressLine* progress = nullptr;
-    void frameDone(uint64_t offsetMs) const {
-        if (trace) trace->flush();
-        if (progress) progress->update(offsetMs);
+    void frameDone(StandIn& host) const {
+        if (trace && !trace->flush()) host.fail("the trace could not be written: " + trace->writeError());
+        if (progress) progress->update(host.offsetMs());
     }
 };
 
@@ -63,7 +63,7 @@ void runFrames(StandIn& host, const Scenario& scenario, ScriptContext& context, 
         host.setOnScript(true);
         context.resume();
         host.setOnScript(false);
-        watchers.frameDone(host.offsetMs());
+        watchers.frameDone(host);
         if (!host.error().empty()) break;
         if (context.finished()) return host.fail("scriptMain returned; its loop must never end");
         // The world goes on without the script until its wait is over (one frame for 0).
@@ -71,6 +71,21 @@ void runFrames(StandIn& host, const Scenario& scenario, ScriptContext& context, 
         do host.advanceFrame();
         while (host.offsetMs() < waitEnd);
     }
+}
+
+// The loaded plug-in's run, with the trace and the progress line when they are asked for.
+void runWatched(StandIn& host, const Scenario& scenario, const PluginLoader& loader, ScriptContext& context,
+                const RunOptions& options) {
+    std::optional<JsonTrace> trace;
+    if (options.traceFile) trace.emplace(options.traceFile, options.traceWindow, loader.namedCells());
+    std::optional<ProgressLine> progress;
+    if (options.progress) progress.emplace(scenario.file, scenario.durationMs);
+    host.setJsonTrace(trace ? &*trace : nullptr);
+    const std::string registration = checkRegistration(host, loader.module());
+    if (!registration.empty()) host.fail(registration);
+    else runFrames(host, scenario, context, {trace ? &*trace : nullptr, progress ? &*progress : nullptr});
+    host.setJsonTrace(nullptr);
+    if (trace && !trace->flush()) host.fail("the trace could not be written: " + trace->writeError());
 }
 
 }  // namespace
@@ -87,15 +102,7 @@ RunResult runScenario(const Scenario& scenario, PluginLoader& loader, ScriptCont
         result.error = "cannot load the plug-in: " + loadError;
     } else {
         host.setSpeechRecords(loader.mainSpeechRecord(), loader.secondSpeechRecord());
-        std::optional<JsonTrace> trace;
-        if (options.traceFile) trace.emplace(options.traceFile, options.traceWindow, loader.namedCells());
-        std::optional<ProgressLine> progress;
-        if (options.progress) progress.emplace(scenario.file, scenario.durationMs);
-        host.setJsonTrace(trace ? &*trace : nullptr);
-        const std::string registration = checkRegistration(host, loader.module());
-        if (!registration.empty()) host.fail(registration);
-        else runFrames(host, scenario, context, {trace ? &*trace : nullptr, progress ? &*progress : nullptr});
-        host.setJsonTrace(nullptr);
+        runWatched(host, scenario, loader, context, options);
         const size_t callsBeforeUnload = host.hostCalls().size();
         loader.unload();
         if (host.error().empty()) {

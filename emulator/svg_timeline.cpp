@@ -37,11 +37,14 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
-// Cut to what fits in `pixels`, with an ellipsis when cut.
+// Cut to what fits in `pixels`, with an ellipsis when cut, never inside a UTF-8 character.
 std::string fitted(const std::string& text, double pixels) {
     const auto room = static_cast<size_t>(std::max(0.0, pixels / kCharWidth));
     if (text.size() <= room) return text;
-    return room < 2 ? std::string() : text.substr(0, room - 1) + "\u2026";
+    if (room < 2) return {};
+    size_t cut = room - 1;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "\u2026";
 }
 
 double textWidth(const std::string& text) { return text.size() * kCharWidth; }

@@ -30,6 +30,14 @@ done
 marks=$(xmllint --xpath 'count(//*[local-name()="title"][contains(., " ms (frame ")])' "$demo")
 [[ $marks -eq 6 ]] || fail "the demo's picture marks $marks lines, not 6"
 
+# Marks of XML, and texts of three-byte characters cut to fit (the dashes fall so that a cut
+# by bytes would split one), still make a well-formed picture.
+dashes=$(printf '\xe2\x80\x94%.0s' {1..100})
+printf '{"name": "<b> & \\"q\\" %s", "duration_ms": 2000, "expect": [{"line": "*", "count": 0, "note": "%s"}]}' \
+  "$dashes" "$dashes" >"$work/marks.json"
+"$sim" run "$work/marks.json" --svg "$work/marks.svg" >/dev/null || fail "the scenario with marks in its texts did not run"
+xmllint --noout "$work/marks.svg" || fail "texts with XML marks or long UTF-8 make an ill-formed picture"
+
 readme_picture=docs/demo_ambush.svg
 "$sim" run scenarios/fight/demo_ambush.json --svg "$work/readme.svg" >/dev/null
 cmp -s "$work/readme.svg" "$readme_picture" ||

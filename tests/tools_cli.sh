@@ -56,6 +56,10 @@ for args in "--trace-from 10 $work/keep.json" "--trace $work/t.jsonl --trace-fro
   expect_status 2 "$sim" run $args
 done
 cmp -s "$work/keep.json" scenarios/everyday/quiet_world.json || fail "a scenario file was overwritten"
+# A trace that cannot be written fails the run and says so.
+expect_status 2 "$sim" run --trace /dev/full scenarios/everyday/quiet_world.json
+grep -q "RUN FAILED: the trace could not be written" "$work/out" || fail "a lost trace did not fail the run"
+grep -q "cannot write the trace to /dev/full" "$work/err" || fail "a lost trace was not reported"
 expect_status 2 "$sim" lines extra
 expect_status 2 "$sim" list --bogus
 expect_status 2 "$sim" list "$work/does_not_exist"
