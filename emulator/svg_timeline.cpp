@@ -184,11 +184,20 @@ void drawLaneName(Picture& svg, double top, double height, const std::string& na
     svg.text(kPlotLeft - 8, top + height / 2 + 4, fitted(name, kPlotLeft - 16), " text-anchor=\"end\"");
 }
 
+// A value's text may run on over the segments after it that show nothing.
+double roomForText(const Scale& scale, const Lane& lane, size_t i) {
+    size_t next = i + 1;
+    while (next < lane.segments.size() && lane.segments[next].value.empty()) ++next;
+    const double end = next < lane.segments.size() ? scale.x(lane.segments[next].fromMs) : kWidth;
+    return end - scale.x(lane.segments[i].fromMs) - 6;
+}
+
 double drawWorldLane(Picture& svg, const Scale& scale, const Lane& lane, double top, bool shaded) {
     drawLaneName(svg, top, kLaneHeight, lane.name, shaded);
     const bool flag = lane.isFlag();
     bool alternate = false;
-    for (const Segment& s : lane.segments) {
+    for (size_t i = 0; i < lane.segments.size(); ++i) {
+        const Segment& s = lane.segments[i];
         if (s.value.empty()) continue;
         const double x1 = scale.x(s.fromMs);
         const double x2 = scale.x(s.toMs);
@@ -199,7 +208,7 @@ double drawWorldLane(Picture& svg, const Scale& scale, const Lane& lane, double 
         svg.titled(lane.name + ": " + s.value + " from " + std::to_string(s.fromMs) + " ms");
         svg.rect(x1, top + 3, x2 - x1, kLaneHeight - 6, alternate ? "#bbdefb" : "#e3f2fd", " stroke=\"white\"");
         svg.endTitled();
-        svg.text(x1 + 3, top + kLaneHeight / 2 + 4, fitted(s.value, x2 - x1 - 6), " font-size=\"10\"");
+        svg.text(x1 + 3, top + kLaneHeight / 2 + 4, fitted(s.value, roomForText(scale, lane, i)), " font-size=\"10\"");
         alternate = !alternate;
     }
     return top + kLaneHeight;
@@ -220,35 +229,48 @@ std::string familyOf(const std::string& line) {
     return known ? std::string(known->blocks[0]->family) : std::string();
 }
 
-struct Placed {
+// One label for a burst of the same line, said again before its label would end: "NAME ×N".
+struct Label {
     double x;
-    double left;
-    double right;
-    int row;
-    bool anchoredEnd;
+    std::string text;
+    double left = 0;
+    int row = -1;  // -1: no room, the marks alone show it
+    bool anchoredEnd = false;
 };
 
-// Labels take the first row where they do not overlap the one before; none past the last row.
-std::vector<Placed> placeLabels(const std::vector<const SpeechEvent*>& said, const Scale& scale, int& rowsUsed) {
-    std::vector<double> rowEnds(kMaxLabelRows, -1e9);
-    std::vector<Placed> placed;
-    rowsUsed = 1;
+std::vector<Label> burstLabels(const std::vector<const SpeechEvent*>& said, const Scale& scale) {
+    std::vector<Label> labels;
+    std::string burstLine;
+    size_t burst = 0;
     for (const SpeechEvent* e : said) {
         const double x = scale.x(e->offsetMs);
-        const double width = textWidth(e->line);
-        const bool anchoredEnd = x + 3 + width > kWidth - 2;
-        const double left = anchoredEnd ? x - 3 - width : x + 3;
-        int row = -1;
-        for (int r = 0; r < kMaxLabelRows && row < 0; ++r) {
-            if (left > rowEnds[r] + 4) row = r;
+        if (!labels.empty() && e->line == burstLine && x <= labels.back().x + 3 + textWidth(labels.back().text)) {
+            labels.back().text = burstLine + " \u00d7" + std::to_string(++burst);
+            continue;
         }
-        if (row >= 0) {
-            rowEnds[row] = left + width;
-            rowsUsed = std::max(rowsUsed, row + 1);
-        }
-        placed.push_back({x, left, left + width, row, anchoredEnd});
+        burstLine = e->line;
+        burst = 1;
+        labels.push_back({x, e->line});
     }
-    return placed;
+    return labels;
+}
+
+// Each label takes the first row where it clears the one before; none past the last row.
+int placeLabels(std::vector<Label>& labels) {
+    std::vector<double> rowEnds(kMaxLabelRows, -1e9);
+    int rowsUsed = 1;
+    for (Label& label : labels) {
+        const double width = textWidth(label.text);
+        label.anchoredEnd = label.x + 3 + width > kWidth - 2;
+        label.left = label.anchoredEnd ? label.x - 3 - width : label.x + 3;
+        for (int r = 0; r < kMaxLabelRows && label.row < 0; ++r) {
+            if (label.left > rowEnds[r] + 4) label.row = r;
+        }
+        if (label.row < 0) continue;
+        rowEnds[label.row] = label.left + width;
+        rowsUsed = std::max(rowsUsed, label.row + 1);
+    }
+    return rowsUsed;
 }
 
 struct Window {
@@ -269,21 +291,23 @@ double drawFamilyLane(Picture& svg, const Scale& scale, const std::string& famil
     for (const SpeechEvent& e : result.speech) {
         if (familyOf(e.line) == family) said.push_back(&e);
     }
-    int rows = 1;
-    const std::vector<Placed> labels = placeLabels(said, scale, rows);
-    const double height = kLaneHeight + (rows - 1) * kLabelRowHeight;
+    std::vector<Label> labels = burstLabels(said, scale);
+    const double height = kLaneHeight + (placeLabels(labels) - 1) * kLabelRowHeight;
     drawLaneName(svg, top, height, family, shaded);
     for (const Window& w : windows) {
         svg.rect(scale.x(w.fromMs), top + 1, scale.x(w.toMs) - scale.x(w.fromMs), height - 2, shade(w.met), " fill-opacity=\"0.45\"");
     }
-    for (size_t i = 0; i < said.size(); ++i) {
-        const SpeechEvent& e = *said[i];
-        const Placed& p = labels[i];
-        svg.mark(p.x, top + 2, top + height - 2, colour,
-                 e.line + " at " + std::to_string(e.offsetMs) + " ms (frame " + std::to_string(e.frame) + ", " + e.voice + ", " + e.record + " record)");
-        if (p.row < 0) continue;
-        svg.text(p.anchoredEnd ? p.right : p.left, top + 14 + p.row * kLabelRowHeight, e.line,
-                 std::string(" font-size=\"10\" fill=\"") + colour + "\"" + (p.anchoredEnd ? " text-anchor=\"end\"" : ""));
+    for (const SpeechEvent* e : said) {
+        svg.mark(scale.x(e->offsetMs), top + 2, top + height - 2, colour,
+                 e->line + " at " + std::to_string(e->offsetMs) + " ms (frame " + std::to_string(e->frame) + ", " + e->voice + ", " +
+                     e->record + " record)");
+    }
+    // Over the marks, with a white halo, so dense marks never hide a name.
+    for (const Label& label : labels) {
+        if (label.row < 0) continue;
+        svg.text(label.anchoredEnd ? label.left + textWidth(label.text) : label.left, top + 14 + label.row * kLabelRowHeight, label.text,
+                 std::string(" font-size=\"10\" fill=\"") + colour + "\" stroke=\"white\" stroke-width=\"3\" paint-order=\"stroke\"" +
+                     (label.anchoredEnd ? " text-anchor=\"end\"" : ""));
     }
     return top + height;
 }

@@ -27,8 +27,15 @@ demo=$work/pictures/demo_ambush.svg
 for text in spurs_horse_blizzard player_combat_engage_gang WON_FIGHT_ODRISCOLL_DOM LOOTING_MALE_BODY "player in combat" "the world" "lines said" "expectations"; do
   grep -q "$text" "$demo" || fail "the demo's picture does not show $text"
 done
-marks=$(xmllint --xpath 'count(//*[local-name()="title"][contains(., " ms (frame ")])' "$demo")
-[[ $marks -eq 6 ]] || fail "the demo's picture marks $marks lines, not 6"
+# One mark per line said; a burst of one line gets one label with its count.
+for picture_lines in demo_ambush:6 wagon_stopped_passes:299; do
+  picture=$work/pictures/${picture_lines%:*}.svg
+  marks=$(xmllint --xpath 'count(//*[local-name()="title"][contains(., " ms (frame ")])' "$picture")
+  [[ $marks -eq ${picture_lines#*:} ]] || fail "$picture marks $marks lines, not ${picture_lines#*:}"
+done
+times_sign=$(printf '\xc3\x97')
+grep -q ">SPURS_WAGON_FROM_STOP_URGENT $times_sign[0-9]*<" "$work/pictures/wagon_stopped_passes.svg" ||
+  fail "the wagon's burst of lines has no counted label"
 
 # Marks of XML, and texts of three-byte characters cut to fit (the dashes fall so that a cut
 # by bytes would split one), still make a well-formed picture.
@@ -37,6 +44,13 @@ printf '{"name": "<b> & \\"q\\" %s", "duration_ms": 2000, "expect": [{"line": "*
   "$dashes" "$dashes" >"$work/marks.json"
 "$sim" run "$work/marks.json" --svg "$work/marks.svg" >/dev/null || fail "the scenario with marks in its texts did not run"
 xmllint --noout "$work/marks.svg" || fail "texts with XML marks or long UTF-8 make an ill-formed picture"
+
+# A missed expectation is shaded as missed, a met one as met.
+printf '{"name": "m", "duration_ms": 2000, "expect": [{"line": "WON_FIGHT", "from_ms": 500}, {"line": "*", "count": 0}]}' >"$work/missed.json"
+"$sim" run "$work/missed.json" --svg "$work/missed.svg" >/dev/null
+[[ $(grep -c 'fill="#ef9a9a"' "$work/missed.svg") -ge 2 && $(grep -c 'fill="#a5d6a7"' "$work/missed.svg") -ge 1 ]] ||
+  fail "the missed and the met expectation are not shaded apart"
+grep -q '>MISSED<' "$work/missed.svg" || fail "the missed expectation is not named as missed"
 
 readme_picture=docs/demo_ambush.svg
 "$sim" run scenarios/fight/demo_ambush.json --svg "$work/readme.svg" >/dev/null
