@@ -33,7 +33,7 @@ std::string triggerOf(const CatalogueLine& line) {
 int listCommand(const std::vector<std::string>& paths) {
     std::vector<std::string> files;
     try {
-        files = scenarioFiles(paths.empty() ? std::vector<std::string>{kBundledScenarios} : paths);
+        files = paths.empty() ? bundledScenarioFiles() : scenarioFiles(paths);
     } catch (const std::exception& error) {
         return usageError(error.what());
     }

@@ -10,6 +10,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kBundledScenarios = "scenarios";
+
 std::vector<std::string> jsonFilesUnder(const fs::path& folder) {
     std::vector<std::string> files;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
@@ -34,6 +36,15 @@ std::vector<std::string> scenarioFiles(const std::vector<std::string>& paths) {
         files.insert(files.end(), found.begin(), found.end());
     }
     return files;
+}
+
+std::vector<std::string> bundledScenarioFiles() {
+    std::error_code error;
+    if (!fs::is_directory(kBundledScenarios, error)) {
+        throw std::runtime_error(std::string("no ") + kBundledScenarios +
+                                 "/ folder here: run from drawl's source tree, or name the files");
+    }
+    return scenarioFiles({kBundledScenarios});
 }
 
 }  // namespace sim

@@ -7,11 +7,12 @@
 
 namespace sim {
 
-// Where the bundled scenarios are, as seen from the source tree.
-constexpr const char* kBundledScenarios = "scenarios";
-
 // Files as given, folders expanded into their .json files (sorted, sub-folders included).
 // Throws std::runtime_error for a folder without any.
 std::vector<std::string> scenarioFiles(const std::vector<std::string>& paths);
+
+// The bundled scenarios, under scenarios/ of the current directory (drawl's source tree).
+// Throws std::runtime_error when there is no such folder.
+std::vector<std::string> bundledScenarioFiles();
 
 }  // namespace sim

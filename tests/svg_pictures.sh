@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Every bundled scenario's picture is a well-formed SVG document, and the README's picture is
-# the one its command makes today.
+# Every bundled scenario's picture is a well-formed SVG document that keeps to the elements
+# and attribute values of SVG (tests/svg_subset.rng), and the README's picture is the one its
+# command makes today.
 #   svg_pictures.sh DRAWL_SIM SOURCE_DIR
 set -u
-sim=$1
+sim=$(realpath "$1")
 # shellcheck source=tests/checks.sh
 source "$(dirname "$0")/checks.sh"
 cd "$2" || exit 2
@@ -15,7 +16,8 @@ scenarios=$(find scenarios -name '*.json' | wc -l)
 pictures=$(find "$work/pictures" -name '*.svg' | wc -l)
 [[ $pictures -eq $scenarios ]] || fail "$pictures pictures for $scenarios scenarios"
 for picture in "$work"/pictures/*.svg; do
-  xmllint --noout "$picture" || { fail "$picture is not well-formed XML"; continue; }
+  xmllint --noout --relaxng tests/svg_subset.rng "$picture" 2>"$work/invalid" ||
+    { fail "$picture is not valid: $(head -3 "$work/invalid")"; continue; }
   root=$(xmllint --xpath 'namespace-uri(/*)' "$picture")
   [[ $root == http://www.w3.org/2000/svg ]] || fail "$picture: the root is not an SVG element ($root)"
   width=$(xmllint --xpath 'string(/*/@width)' "$picture")
@@ -43,7 +45,7 @@ dashes=$(printf '\xe2\x80\x94%.0s' {1..100})
 printf '{"name": "<b> & \\"q\\" %s", "duration_ms": 2000, "expect": [{"line": "*", "count": 0, "note": "%s"}]}' \
   "$dashes" "$dashes" >"$work/marks.json"
 "$sim" run "$work/marks.json" --svg "$work/marks.svg" >/dev/null || fail "the scenario with marks in its texts did not run"
-xmllint --noout "$work/marks.svg" || fail "texts with XML marks or long UTF-8 make an ill-formed picture"
+xmllint --noout --relaxng tests/svg_subset.rng "$work/marks.svg" 2>/dev/null || fail "texts with XML marks or long UTF-8 make an ill-formed picture"
 
 # A missed expectation is shaded as missed, a met one as met.
 printf '{"name": "m", "duration_ms": 2000, "expect": [{"line": "WON_FIGHT", "from_ms": 500}, {"line": "*", "count": 0}]}' >"$work/missed.json"

@@ -3,7 +3,7 @@
 # with a bad one among them, options refused, and progress only on a terminal.
 #   tools_cli.sh DRAWL_SIM SOURCE_DIR
 set -u
-sim=$1
+sim=$(realpath "$1")
 # shellcheck source=tests/checks.sh
 source "$(dirname "$0")/checks.sh"
 cd "$2" || exit 2
@@ -63,6 +63,8 @@ grep -q "cannot write the trace to /dev/full" "$work/err" || fail "a lost trace 
 expect_status 2 "$sim" lines extra
 expect_status 2 "$sim" list --bogus
 expect_status 2 "$sim" list "$work/does_not_exist"
+(cd "$work" && expect_status 2 "$sim" list)
+grep -q "no scenarios/ folder here" "$work/err" || fail "list away from the source tree does not say where the scenarios are"
 
 # Progress: on a terminal for a run of more than a minute, never into a file or a pipe.
 long=scenarios/cover/cover_angered_hold.json
