@@ -1,4 +1,6 @@
 // `drawl-sim run`: every file in turn, each reported whatever became of the others.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -105,7 +107,9 @@ int runCommand(const RunRequest& request, Platform& platform) {
     const std::vector<std::string> pictures = picturePaths(request.svgPath, files, pictureError);
     if (!pictureError.empty()) return usageError(pictureError);
     TraceFile trace;
-    if (!openTrace(request.tracePath, trace)) return usageError("cannot write the trace to " + request.tracePath);
+    if (!openTrace(request.tracePath, trace)) {
+        return usageError("cannot write the trace to " + request.tracePath + ": " + std::strerror(errno));
+    }
     // Standard output carries the trace when asked to: the report steps aside.
     std::ostream& report = trace.file == stdout ? std::cerr : std::cout;
 

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -377,11 +378,12 @@ std::string svgTimeline(const Scenario& scenario, const RunResult& result, const
 
 bool writeSvgTimeline(const std::string& path, const Scenario& scenario, const RunResult& result,
                       const std::vector<ExpectationOutcome>& outcomes, std::string& error) {
-    std::ofstream out(path, std::ios::binary);
-    out << svgTimeline(scenario, result, outcomes);
-    out.close();
-    if (!out) error = "cannot write the picture";
-    return static_cast<bool>(out);
+    const std::string picture = svgTimeline(scenario, result, outcomes);
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    const bool written = out && std::fwrite(picture.data(), 1, picture.size(), out) == picture.size();
+    if (!written) error = std::string("cannot write the picture: ") + std::strerror(errno);
+    if (out && std::fclose(out) != 0 && written) error = std::string("cannot write the picture: ") + std::strerror(errno);
+    return error.empty();
 }
 
 }  // namespace sim

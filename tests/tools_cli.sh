@@ -60,6 +60,8 @@ cmp -s "$work/keep.json" scenarios/everyday/quiet_world.json || fail "a scenario
 expect_status 2 "$sim" run --trace /dev/full scenarios/everyday/quiet_world.json
 grep -q "RUN FAILED: the trace could not be written" "$work/out" || fail "a lost trace did not fail the run"
 grep -q "cannot write the trace to /dev/full" "$work/err" || fail "a lost trace was not reported"
+expect_status 2 "$sim" run --svg "$work/no/such/folder/x.svg" scenarios/everyday/quiet_world.json
+grep -q "cannot write the picture: No such file or directory" "$work/err" || fail "a lost picture was not reported"
 expect_status 2 "$sim" lines extra
 expect_status 2 "$sim" list --bogus
 expect_status 2 "$sim" list "$work/does_not_exist"
