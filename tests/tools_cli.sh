@@ -70,9 +70,9 @@ grep -q "no scenarios/ folder here" "$work/err" || fail "list away from the sour
 
 # Progress: on a terminal for a run of more than a minute, never into a file or a pipe.
 long=scenarios/cover/cover_angered_hold.json
-script -qec "$sim run $long >/dev/null" /dev/null >"$work/terminal" 2>&1
+script -qec "$sim run $long >/dev/null" /dev/null </dev/null >"$work/terminal" 2>&1
 grep -q "$long: [0-9]* of 135 s of game time" "$work/terminal" || fail "no progress line on a terminal: $(head -c 200 "$work/terminal")"
-script -qec "$sim run scenarios/everyday/quiet_world.json >/dev/null" /dev/null >"$work/terminal" 2>&1
+script -qec "$sim run scenarios/everyday/quiet_world.json >/dev/null" /dev/null </dev/null >"$work/terminal" 2>&1
 ! grep -q "of game time" "$work/terminal" || fail "a short run showed progress"
 "$sim" run $long >/dev/null 2>"$work/err"
 [[ ! -s $work/err ]] || fail "progress went to a file: $(head -c 200 "$work/err")"
