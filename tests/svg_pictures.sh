@@ -57,7 +57,7 @@ grep -q '>MISSED<' "$work/missed.svg" || fail "the missed expectation is not nam
 readme_picture=docs/demo_ambush.svg
 "$sim" run scenarios/fight/demo_ambush.json --svg "$work/readme.svg" >/dev/null
 cmp -s "$work/readme.svg" "$readme_picture" ||
-  fail "$readme_picture is not what 'build/linux/drawl-sim run scenarios/fight/demo_ambush.json --svg $readme_picture' makes today"
+  fail "$readme_picture is not what 'build/linux/drawl-sim run scenarios/fight/demo_ambush.json --svg $readme_picture' makes today (tools/update-gallery.sh rewrites it)"
 
 echo "$pictures pictures checked, $failures failures"
 [[ $failures -eq 0 ]]

@@ -25,7 +25,7 @@ grep -qF "demo_ambush.json" "$work/out" && grep -qF "$title" "$work/out" || fail
 grep -qx 'scenarios/fight/' "$work/out" || fail "list does not head the fight folder"
 # The README's gallery is the same list.
 sed -n '/^<!-- drawl-sim list -->$/,/^<!-- end of list -->$/p' README.md | sed '1,2d;$d' | sed '$d' >"$work/readme_list"
-cmp -s "$work/out" "$work/readme_list" || fail "the README's scenarios section is not what 'drawl-sim list' prints"
+cmp -s "$work/out" "$work/readme_list" || fail "the README's scenarios section is not what 'drawl-sim list' prints (tools/update-gallery.sh rewrites it)"
 
 # lines: a header, every line with its family and trigger, the count.
 expect_status 0 "$sim" lines
