@@ -9,6 +9,7 @@
 #define DRAWL_ASAN_FIBERS 1
 #endif
 #if defined(DRAWL_ASAN_FIBERS)
+#include <dlfcn.h>
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
@@ -23,10 +24,20 @@ namespace {
 void enterStack(void** fakeStack, const void* bottom, size_t size) { __sanitizer_start_switch_fiber(fakeStack, bottom, size); }
 void backOnHost(void* fakeStack) { __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr); }
 void clearStack(std::vector<char>& stack) { __asan_unpoison_memory_region(stack.data(), stack.size()); }
+
+// The C library's own swapcontext, past the sanitizer's wrapper: with the switches announced
+// above the wrapper has nothing left to do but wipe the live script frames' redzones at
+// every resume, and warn on the first switch of every run.
+int switchContext(ucontext_t* from, ucontext_t* to) {
+    using Swap = int (*)(ucontext_t*, const ucontext_t*);
+    static const Swap libcSwap = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "swapcontext"));
+    return libcSwap(from, to);
+}
 #else
 void enterStack(void**, const void*, size_t) {}
 void backOnHost(void*) {}
 void clearStack(std::vector<char>&) {}
+int switchContext(ucontext_t* from, ucontext_t* to) { return swapcontext(from, to); }
 #endif
 
 }  // namespace
@@ -45,13 +56,13 @@ void UcontextScript::start(ScriptFunction function) {
 
 void UcontextScript::resume() {
     enterStack(&hostFakeStack_, stack_.data(), stack_.size());
-    swapcontext(&host_, &script_);
+    switchContext(&host_, &script_);
     backOnHost(hostFakeStack_);
 }
 
 void UcontextScript::yieldToHost() {
     enterStack(&scriptFakeStack_, hostBottom_, hostSize_);
-    swapcontext(&script_, &host_);
+    switchContext(&script_, &host_);
     backOnScript(scriptFakeStack_);
 }
 
