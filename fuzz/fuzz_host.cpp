@@ -40,12 +40,16 @@ std::string hex(uint64_t value) {
     return text;
 }
 
-// The stand-in's table, looked up once per hash.
+// The stand-in's table, with the last lookup of each slot kept: every call looks one up.
 const sim::NativeDef* nativeOf(uint64_t hash) {
-    static std::unordered_map<uint64_t, const sim::NativeDef*> known;
-    auto it = known.find(hash);
-    if (it == known.end()) it = known.emplace(hash, sim::findNative(hash)).first;
-    return it->second;
+    struct Slot {
+        uint64_t hash = 0;
+        const sim::NativeDef* def = nullptr;
+    };
+    static Slot slots[1024];
+    Slot& slot = slots[(hash * 0x9E3779B97F4A7C15ull) >> 54];
+    if (slot.hash != hash || !slot.def) slot = Slot{hash, sim::findNative(hash)};
+    return slot.def;
 }
 
 std::string nameOf(uint64_t hash) {

@@ -2,6 +2,10 @@
 // real loop; each input starts the plug-in as a fresh load would.
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <string>
+
+#include "emulator/line_catalogue.h"
 
 #include "fuzz/fuzz_host.h"
 #include "fuzz/input_answers.h"
@@ -15,11 +19,15 @@ struct Totals {
     unsigned long long ticks = 0;
     unsigned long long longestRun = 0;
     unsigned long long lines = 0;
+    std::set<std::string> heard;
 } gTotals;
 
 void printTotals() {
-    std::fprintf(stderr, "drawl-fuzz: %llu inputs, %llu ticks in all, at most %llu in one input, %llu lines asked for\n",
-                 gTotals.inputs, gTotals.ticks, gTotals.longestRun, gTotals.lines);
+    std::fprintf(stderr,
+                 "drawl-fuzz: %llu inputs, %llu ticks in all, at most %llu in one input; %llu lines asked for, "
+                 "%zu of the plug-in's %zu\n",
+                 gTotals.inputs, gTotals.ticks, gTotals.longestRun, gTotals.lines, gTotals.heard.size(),
+                 sim::catalogueLines().size());
 }
 
 }  // namespace
@@ -38,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++gTotals.inputs;
     gTotals.ticks += log.ticks;
     gTotals.lines += log.lines.size();
+    for (const fuzz::SpokenLine& line : log.lines) gTotals.heard.insert(line.line);
     if (log.ticks > gTotals.longestRun) gTotals.longestRun = log.ticks;
     return 0;
 }
