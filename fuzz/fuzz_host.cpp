@@ -121,6 +121,7 @@ void FuzzHost::reset(const PluginUnderTest& plugin, AnswerSource& source) {
     registrations_ = unregistrations_ = 0;
     registeredModule_ = unregisteredModule_ = nullptr;
     script_ = nullptr;
+    nativeCalls_ = 0;
     callOpen_ = false;
     answers_.clear();
     pedListKnown_ = false;
@@ -146,7 +147,7 @@ void FuzzHost::unloadPlugin() {
 
 void FuzzHost::runFrames() {
     fiber_.start(script_);
-    for (uint64_t frame = 0; frame < maxFrames_ && beginFrame(frame); ++frame) {
+    for (uint64_t frame = 0; frame < kFuzzMaxFrames && nativeCalls_ < kFuzzMaxNativeCalls && beginFrame(frame); ++frame) {
         onScript_ = true;
         fiber_.resume();
         onScript_ = false;
@@ -216,6 +217,7 @@ uint64_t* FuzzHost::nativeCall() {
     if (!callOpen_) broken("nativeCall without nativeInit");
     if (!onScript_) broken("a native called outside the script");
     callOpen_ = false;
+    ++nativeCalls_;
     const sim::NativeDef* def = nativeOf(callHash_);
     if (!def) broken("a native that is not in the table: " + hex(callHash_));
     checkArguments(*def);

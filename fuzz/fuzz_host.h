@@ -16,8 +16,11 @@
 
 namespace fuzz {
 
-// About 50 s of game at 60 frames a second; inputs that jump the clocks go much further.
+// A run ends after about 50 s of game at 60 frames a second (inputs that jump the clocks go
+// much further), or at the first frame after this many native calls: a world that lists a
+// thousand peds makes the pair scans ask a million questions a tick.
 constexpr uint64_t kFuzzMaxFrames = 3000;
+constexpr uint64_t kFuzzMaxNativeCalls = 3'000'000;
 
 // One linked copy of the plug-in: its entry and its two speech records.
 struct PluginUnderTest {
@@ -111,7 +114,6 @@ public:
 
 class FuzzHost {
 public:
-    explicit FuzzHost(uint64_t maxFrames) : maxFrames_(maxFrames) {}
 
     // Loads `plugin` (its entry sees attach), runs its script until the source has no
     // further frame, and unloads it. The plug-in's static state must already be fresh.
@@ -151,7 +153,6 @@ private:
     std::string readText(uint64_t address, const char* what) const;
     void endTick();
 
-    uint64_t maxFrames_;
     const PluginUnderTest* plugin_ = nullptr;
     AnswerSource* source_ = nullptr;
     sim::UcontextScript fiber_;
@@ -171,6 +172,7 @@ private:
     ScriptModule unregisteredModule_ = nullptr;
     ScriptFunction script_ = nullptr;
 
+    uint64_t nativeCalls_ = 0;
     bool callOpen_ = false;
     uint64_t callHash_ = 0;
     std::vector<uint64_t> args_;

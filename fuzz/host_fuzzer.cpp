@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static fuzz::FuzzHost host(fuzz::kFuzzMaxFrames);
+    static fuzz::FuzzHost host;
     fuzz::restorePluginState();
     fuzz::InputAnswers answers(data, size);
     const fuzz::RunLog log = host.run(fuzz::linkedPlugin(), answers);

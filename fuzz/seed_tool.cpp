@@ -31,7 +31,7 @@ bool record(const std::string& file, Recording& recording) {
         const sim::Scenario scenario = sim::loadScenarioFile(file);
         fuzz::restorePluginState();
         fuzz::ScenarioAnswers answers(scenario, fuzz::linkedPlugin());
-        fuzz::FuzzHost host(fuzz::kFuzzMaxFrames);
+        fuzz::FuzzHost host;
         recording.log = host.run(fuzz::linkedPlugin(), answers);
         if (!answers.error().empty()) {
             std::cerr << file << ": the stand-in failed the run: " << answers.error() << "\n";
@@ -48,7 +48,7 @@ bool record(const std::string& file, Recording& recording) {
 fuzz::RunLog replay(const std::vector<uint8_t>& input) {
     fuzz::restorePluginState();
     fuzz::InputAnswers answers(input.data(), input.size());
-    fuzz::FuzzHost host(fuzz::kFuzzMaxFrames);
+    fuzz::FuzzHost host;
     return host.run(fuzz::linkedPlugin(), answers);
 }
 
