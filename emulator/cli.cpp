@@ -21,7 +21,8 @@ expectation was met.
 
 A scenario is a JSON object:
   name, description, duration_ms        what it is and how long it runs (game ms)
-  clock {game_timer_start, tick_count_start}, frame_ms [17,17,16], speech_ms 2500
+  clock {game_timer_start, tick_count_start}, frame_ms [17,17,16], speech_ms 2500,
+    speech_starts next_frame|at_request
   game_random {mode seeded|low|high|fixed, seed, value, queue}, crt_rand {queue}
   player {...}, peds [{id, pos [x,y,z], group, model, dead, health, in_combat,
     combat_with [ids], shooting, sees [ids], in_cover, weapons {"0": hash}, ...}]

@@ -192,7 +192,7 @@ bool StandIn::playerSpeaking() const {
     for (auto it = speech_.rbegin(); it != speech_.rend(); ++it) {
         const uint64_t requestedAt = it->offsetMs;
         if (requestedAt + scenario_.speechMs <= offsetMs_) break;  // earlier ones ended sooner
-        if (it->frame < frame_) return true;
+        if (it->frame < frame_ || scenario_.speechAtRequest) return true;
     }
     return false;
 }

@@ -1,17 +1,38 @@
 // The one path by which every game function is reached: nativeInit, one nativePush64 per
-// argument in order, nativeCall.
+// argument in order, nativeCall. Between two waits the game does not move, so with the frame
+// cache (DRAWL_FRAME_CACHE, on unless built with 0) a reading of the world is asked once and
+// its answer kept until the next wait.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
+#include "host/frame_cache.h"
 #include "host/scripthook.h"
+
+#ifndef DRAWL_FRAME_CACHE
+#define DRAWL_FRAME_CACHE 1
+#endif
 
 struct Vec3 {
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
+};
+
+// How the frame cache treats one native: whether its answer is kept, and what its call
+// makes the game answer differently afterwards. Rows of the table in host/natives.h.
+enum class Kept : uint8_t {
+    never,              // a fresh answer every time, or written through a pointer
+    tillWait,           // a reading of the world
+    tillWaitOrDamageClear,  // also forgotten when the player's damage record is cleared
+};
+enum class Forgets : uint8_t { nothing, damageAnswers, everything };
+
+struct NativeRule {
+    uint64_t hash;
+    Kept kept = Kept::tillWait;
+    Forgets forgets = Forgets::nothing;
 };
 
 namespace native_detail {
@@ -38,43 +59,90 @@ inline float lowFloat(uint64_t cell) {
     return value;
 }
 
-}  // namespace native_detail
-
-// Runs one native; the result cells are those the host hands back, or null.
 template <typename... Args>
-inline const uint64_t* invokeNative(uint64_t hash, Args... args) {
+inline const uint64_t* callHost(uint64_t hash, Args... args) {
     nativeInit(hash);
-    (nativePush64(native_detail::encode(args)), ...);
+    (nativePush64(encode(args)), ...);
     return nativeCall();
 }
 
+constexpr frame_cache::AnswerGroup groupOf(Kept kept) {
+    return kept == Kept::tillWaitOrDamageClear ? frame_cache::AnswerGroup::damage
+                                               : frame_cache::AnswerGroup::world;
+}
+
+template <NativeRule Rule>
+inline void forgetAfter() {
+    if constexpr (Rule.forgets == Forgets::everything) frame_cache::forgetAll();
+    if constexpr (Rule.forgets == Forgets::damageAnswers) {
+        frame_cache::forgetGroup(frame_cache::AnswerGroup::damage);
+    }
+}
+
+}  // namespace native_detail
+
+// Runs one native and hands back its result cells (those the host gave, or null); `Cells`
+// is how many of them the caller reads.
+template <NativeRule Rule, int Cells, typename... Args>
+inline const uint64_t* invokeNative(Args... args) {
+#if DRAWL_FRAME_CACHE
+    static_assert(Rule.kept == Kept::never || Rule.forgets == Forgets::nothing,
+                  "a call that changes the game's answers cannot have its own answer kept");
+    if constexpr (Rule.kept != Kept::never) {
+        static_assert(sizeof...(Args) <= frame_cache::kMaxKeyArgs, "too many arguments for a kept answer");
+        const uint64_t words[sizeof...(Args) + 1] = {native_detail::encode(args)..., 0};
+        const frame_cache::Key key{Rule.hash, words, sizeof...(Args), native_detail::groupOf(Rule.kept)};
+        bool kept = false;
+        frame_cache::Slot* slot = frame_cache::seek(key, kept);
+        if (kept) return slot->answer();
+        const uint64_t* cells = native_detail::callHost(Rule.hash, args...);
+        return slot ? frame_cache::keep(*slot, key, cells, Cells) : cells;
+    } else {
+        const uint64_t* cells = native_detail::callHost(Rule.hash, args...);
+        native_detail::forgetAfter<Rule>();
+        return cells;
+    }
+#else
+    return native_detail::callHost(Rule.hash, args...);
+#endif
+}
+
 // A null result pointer reads as zero: the game must never crash on a host that misbehaves.
-template <typename... Args>
-inline int32_t nativeInt(uint64_t hash, Args... args) {
-    const uint64_t* cells = invokeNative(hash, args...);
+template <NativeRule Rule, typename... Args>
+inline int32_t nativeInt(Args... args) {
+    const uint64_t* cells = invokeNative<Rule, 1>(args...);
     return cells ? static_cast<int32_t>(static_cast<uint32_t>(cells[0])) : 0;
 }
 
-template <typename... Args>
-inline bool nativeBool(uint64_t hash, Args... args) {
-    return nativeInt(hash, args...) != 0;
+template <NativeRule Rule, typename... Args>
+inline bool nativeBool(Args... args) {
+    return nativeInt<Rule>(args...) != 0;
 }
 
-template <typename... Args>
-inline float nativeFloat(uint64_t hash, Args... args) {
-    const uint64_t* cells = invokeNative(hash, args...);
+template <NativeRule Rule, typename... Args>
+inline float nativeFloat(Args... args) {
+    const uint64_t* cells = invokeNative<Rule, 1>(args...);
     return cells ? native_detail::lowFloat(cells[0]) : 0.0f;
 }
 
-template <typename... Args>
-inline Vec3 nativeVec3(uint64_t hash, Args... args) {
-    const uint64_t* cells = invokeNative(hash, args...);
+template <NativeRule Rule, typename... Args>
+inline Vec3 nativeVec3(Args... args) {
+    const uint64_t* cells = invokeNative<Rule, 3>(args...);
     if (!cells) return Vec3{};
     return Vec3{native_detail::lowFloat(cells[0]), native_detail::lowFloat(cells[1]),
                 native_detail::lowFloat(cells[2])};
 }
 
-template <typename... Args>
-inline void nativeVoid(uint64_t hash, Args... args) {
-    invokeNative(hash, args...);
+template <NativeRule Rule, typename... Args>
+inline void nativeVoid(Args... args) {
+    invokeNative<Rule, 0>(args...);
+}
+
+// Hands control to the game for at least `milliseconds` (0: until the next frame). The
+// game moves meanwhile, so every kept answer is forgotten first.
+inline void waitForGame(uint32_t milliseconds) {
+#if DRAWL_FRAME_CACHE
+    frame_cache::forgetAll();
+#endif
+    scriptWait(milliseconds);
 }

@@ -3,7 +3,6 @@
 #include "core/shared_state.h"
 #include "core/speech.h"
 #include "host/natives.h"
-#include "host/scripthook.h"
 
 namespace {
 
@@ -24,7 +23,7 @@ bool isHumanBody(Ped ped) { return isPedDeadOrDying(ped) && !isPedAPlayer(ped) &
 
 void speakOverBody(LootingState& state, Ped body) {
     // Holds the whole script; nothing is tested again afterwards.
-    scriptWait(kHoldBeforeLineMs);
+    waitForGame(kHoldBeforeLineMs);
     state.lootStamp = gameTimer();
     state.lootReady = false;
     speak(isPedMale(body) ? "LOOTING_MALE_BODY" : "LOOTING_FEMALE_BODY");

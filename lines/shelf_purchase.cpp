@@ -1,7 +1,6 @@
 #include "core/shared_state.h"
 #include "core/speech.h"
 #include "host/natives.h"
-#include "host/scripthook.h"
 #include "lines/purchase.h"
 
 namespace {
@@ -68,7 +67,7 @@ void shelfPurchaseLines(PurchaseState& state) {
         speak("PLAYER_GENERIC_BUY_SHELVES");
         state.shopLineCount = 1;
         // Holds the whole script; the rest of the tick goes on with the snapshot it began with.
-        scriptWait(kFirstPurchaseHoldMs);
+        waitForGame(kFirstPurchaseHoldMs);
     } else if (furtherPurchaseWorthALine(state)) {
         speak("PLAYER_GENERIC_BUY_SHELVES_ADDITIONAL");
         state.shopLineCount = 2;

@@ -19,7 +19,7 @@ constexpr const char* kOverABody = R"({"name": "loot", "duration_ms": 1000,
              {"id": "body", "pos": [0.2, 0, 0], "dead": true, "male": false}]})";
 
 void lootTick(LootingState& state, bool fighting = false) {
-    takeTickSnapshot();
+    simtest::newTick();
     inCombat = fighting;
     lootingLines(state);
     inCombat = false;
@@ -44,7 +44,7 @@ TEST(Looting, AClosedGateSpeaksNothingAndAsksForAFreshDraw) {
         LootingState state;
         state.lootDrawArmed = false;
         state.lootDraw = 90;
-        takeTickSnapshot();
+        simtest::newTick();
         tick.speechGate = c.speechGateOpen;
         inCombat = c.fighting;
         lootingLines(state);

@@ -31,6 +31,16 @@ foreach(scenario ${DRAWL_SCENARIOS})
   list(APPEND DRAWL_WINE_TESTS wine.scenario.${name})
 endforeach()
 
+# The plug-in without its frame cache, under wine, against the Linux run of the shipped one.
+file(RELATIVE_PATH DRAWL_NOCACHE_ASI_RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/drawl-nocache.asi)
+foreach(scenario ${DRAWL_SCENARIOS})
+  get_filename_component(name ${scenario} NAME_WE)
+  add_test(NAME wine.nocache.${name}
+           COMMAND ${DRAWL_COMPARE_RUNS} ${CMAKE_CURRENT_SOURCE_DIR} ${DRAWL_LINUX_SIM} ${DRAWL_WINE_RUN}
+                   ${DRAWL_WINEPREFIX} $<TARGET_FILE:drawl-sim> ${DRAWL_NOCACHE_ASI_RELATIVE} ${scenario})
+  list(APPEND DRAWL_WINE_TESTS wine.nocache.${name})
+endforeach()
+
 # All scenarios in one process: each run loads drawl.asi afresh, so none may inherit
 # another's state and the whole output must still match the Linux runner's.
 add_test(NAME wine.identity COMMAND ${DRAWL_COMPARE_RUNS} ${DRAWL_COMPARE_ARGS} ${DRAWL_SCENARIOS})

@@ -1,0 +1,88 @@
+#include "host/frame_cache.h"
+
+#include <cstring>
+
+namespace frame_cache {
+
+namespace {
+
+// Open addressing with linear probing, never more than half full, so a probe stays short.
+// A crowded battle asks a few thousand distinct questions between two waits, the companion
+// scans included; the table holds several times that.
+constexpr uint32_t kSlotCount = 1u << 15;
+constexpr uint32_t kMaxKept = kSlotCount / 2;
+constexpr uint32_t kSlotMask = kSlotCount - 1;
+
+Slot gSlots[kSlotCount];
+uint32_t gKeptCount = 0;
+// Stamps only grow. A slot stamped before gLiveFrom is empty; a live slot answers only while
+// its stamp is its group's current one.
+uint32_t gNextStamp = 1;
+uint32_t gLiveFrom = 1;
+uint32_t gGroupStamp[static_cast<int>(AnswerGroup::count)] = {1, 1};
+
+uint64_t keyHash(const Key& key) {
+    uint64_t h = key.hash;
+    for (uint32_t i = 0; i < key.argCount; ++i) h = (h ^ key.args[i]) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
+}
+
+bool sameKey(const Slot& slot, const Key& key) {
+    if (slot.hash != key.hash || slot.argCount != key.argCount) return false;
+    for (uint32_t i = 0; i < key.argCount; ++i) {
+        if (slot.args[i] != key.args[i]) return false;
+    }
+    return true;
+}
+
+uint32_t& groupStamp(AnswerGroup group) { return gGroupStamp[static_cast<int>(group)]; }
+
+// A fresh stamp; after four billion of them the table starts over empty rather than let an
+// old stamp look new.
+uint32_t freshStamp() {
+    if (gNextStamp == UINT32_MAX) {
+        std::memset(gSlots, 0, sizeof gSlots);
+        gKeptCount = 0;
+        gNextStamp = 1;
+        gLiveFrom = 1;
+        for (uint32_t& stamp : gGroupStamp) stamp = 1;
+    }
+    return ++gNextStamp;
+}
+
+}  // namespace
+
+Slot* seek(const Key& key, bool& kept) {
+    for (uint32_t i = static_cast<uint32_t>(keyHash(key)) & kSlotMask;; i = (i + 1) & kSlotMask) {
+        Slot& slot = gSlots[i];
+        if (slot.stamp < gLiveFrom) return gKeptCount < kMaxKept ? &slot : nullptr;
+        if (!sameKey(slot, key)) continue;
+        kept = slot.stamp == groupStamp(key.group);
+        return &slot;
+    }
+}
+
+const uint64_t* keep(Slot& slot, const Key& key, const uint64_t* cells, int cellCount) {
+    if (slot.stamp < gLiveFrom) {
+        ++gKeptCount;
+        slot.hash = key.hash;
+        slot.argCount = static_cast<uint8_t>(key.argCount);
+        std::memcpy(slot.args, key.args, key.argCount * sizeof key.args[0]);
+    }
+    slot.stamp = groupStamp(key.group);
+    slot.hostGaveNull = cells == nullptr;
+    if (cells) std::memcpy(slot.cells, cells, static_cast<size_t>(cellCount) * sizeof cells[0]);
+    return slot.answer();
+}
+
+void forgetAll() {
+    gLiveFrom = freshStamp();
+    for (uint32_t& stamp : gGroupStamp) stamp = gLiveFrom;
+    gKeptCount = 0;
+}
+
+void forgetGroup(AnswerGroup group) { groupStamp(group) = freshStamp(); }
+
+}  // namespace frame_cache
