@@ -2,7 +2,7 @@
 
 SCENARIO ?= scenarios/fight/demo_ambush.json
 
-.PHONY: demo test deps linux linux-ubsan windows clean
+.PHONY: demo test bench deps linux linux-ubsan windows clean
 
 deps:
 	@tools/install-deps.sh
@@ -30,6 +30,11 @@ test: linux linux-ubsan windows
 	ctest --preset linux
 	ctest --preset linux-ubsan
 	ctest --preset windows
+
+# The frame cache's benchmark: every world, cached and uncached side by side.
+BENCH_ARGS ?=
+bench: linux
+	build/linux/drawl-bench $(BENCH_ARGS)
 
 clean:
 	rm -rf build dist

@@ -1,6 +1,7 @@
 # cmake -DNM=nm -DOBJCOPY=objcopy -DPREFIX=p_ -DINPUT=in.a -DOUTPUT=out.a -P rename_symbols.cmake
 # Copies the archive INPUT to OUTPUT with every global symbol it defines renamed PREFIX<name>;
 # the symbols it only uses keep their names.
+cmake_policy(SET CMP0007 NEW)
 foreach(variable NM OBJCOPY PREFIX INPUT OUTPUT)
   if(NOT ${variable})
     message(FATAL_ERROR "rename_symbols.cmake: -D${variable}=... is missing")
@@ -17,7 +18,7 @@ endif()
 string(REPLACE "\n" ";" lines "${listing}")
 set(symbols "")
 foreach(line IN LISTS lines)
-  if(line MATCHES "^([^ ]+) [A-Za-z] " AND NOT line MATCHES ":$")
+  if(NOT line MATCHES ":$" AND line MATCHES "^([^ ]+) [A-Za-z] ")
     list(APPEND symbols ${CMAKE_MATCH_1})
   endif()
 endforeach()

@@ -1,13 +1,14 @@
 #include "emulator/linux/linux_platform.h"
 
 #include <sys/wait.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "emulator/linux/ucontext_script.h"
 
 extern "C" int32_t drawlEntry(ScriptModule module, uint32_t reason);
 extern "C" char speechRequest;
@@ -30,41 +31,6 @@ public:
     ScriptModule module() const override { return &gModuleTag; }
     const void* mainSpeechRecord() const override { return &speechRequest; }
     const void* secondSpeechRecord() const override { return &secondRequest; }
-};
-
-class UcontextScript : public ScriptContext {
-public:
-    UcontextScript() : stack_(kStackBytes) {}
-
-    void start(ScriptFunction function) override {
-        function_ = function;
-        getcontext(&script_);
-        script_.uc_stack.ss_sp = stack_.data();
-        script_.uc_stack.ss_size = stack_.size();
-        script_.uc_link = nullptr;
-        active_ = this;
-        makecontext(&script_, &UcontextScript::trampoline, 0);
-    }
-    void resume() override { swapcontext(&host_, &script_); }
-    void yieldToHost() override { swapcontext(&script_, &host_); }
-    bool finished() const override { return finished_; }
-
-private:
-    static constexpr size_t kStackBytes = 1 << 20;
-
-    static void trampoline() {
-        UcontextScript* self = active_;
-        self->function_();
-        self->finished_ = true;
-        self->yieldToHost();
-    }
-
-    static inline UcontextScript* active_ = nullptr;
-    std::vector<char> stack_;
-    ucontext_t script_{};
-    ucontext_t host_{};
-    ScriptFunction function_ = nullptr;
-    bool finished_ = false;
 };
 
 bool writeAll(int fd, const std::string& text) {
