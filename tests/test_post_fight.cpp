@@ -155,6 +155,8 @@ TEST(PostFight, WhichBodiesCloseTheTriggerAndStartTheDwell) {
         {body("foe", "REL_GANG_DUTCHS"), false, "a companion"},
         {body("foe", "REL_GANG_ODRISCOLL", {.cause = "weapon_rifle_springfield"}), false,
          "killed with a weapon the player does not carry"},
+        {body("foe", "REL_GANG_ODRISCOLL", {.cause = "0x0"}), false,
+         "cause unknown (0), which the empty weapon cells also hold"},
         {hostileAt20 + ", " + body("foe", "REL_GANG_ODRISCOLL"), false, "a hostile 20 m off"},
         {hostileAt31 + ", " + body("foe", "REL_GANG_ODRISCOLL"), true, "the hostile 31 m off"},
     };
