@@ -33,10 +33,21 @@ struct Live {
     TickRecord* record = nullptr;
 };
 
+// A recorded call laid out flat for the replay.
+struct ReplayCall {
+    uint64_t hash;
+    uint64_t cells[3];
+    uint32_t argCount;
+    uint32_t writtenBytes;
+    const uint8_t* written;
+    bool hostGaveNull;
+};
+
 // Replay does as little as a host can: it checks the hash and hands back the recorded cells.
 struct Replay {
     const TickRecord* record = nullptr;
     sim::ScriptContext* context = nullptr;
+    std::vector<ReplayCall> calls;
     size_t call = 0, wait = 0, peds = 0, global = 0, tickCount = 0, rand = 0;
     uint64_t args[16] = {};
     size_t argCount = 0;
@@ -62,14 +73,13 @@ T next(const std::vector<T>& values, size_t& at, const char* what) {
 }
 
 const uint64_t* replayCall() {
-    const std::vector<RecordedCall>& calls = gReplay.record->calls;
-    if (gReplay.call >= calls.size() || !gReplay.mismatch.empty()) {
+    if (gReplay.call >= gReplay.calls.size() || !gReplay.mismatch.empty()) {
         mismatch("the plug-in made more native calls than the recorded tick");
         return kZeroCells;
     }
-    const RecordedCall& call = calls[gReplay.call++];
-    if (gReplay.argCount != call.args.size()) mismatch("a native call with another argument count");
-    if (!call.written.empty()) std::memcpy(pointerArgument(gReplay.args), call.written.data(), call.written.size());
+    const ReplayCall& call = gReplay.calls[gReplay.call++];
+    if (gReplay.argCount != call.argCount) mismatch("a native call with another argument count");
+    if (call.writtenBytes) std::memcpy(pointerArgument(gReplay.args), call.written, call.writtenBytes);
     return call.hostGaveNull ? nullptr : call.cells;
 }
 
@@ -87,6 +97,11 @@ void answerFromRecord(const TickRecord& record, sim::ScriptContext& context) {
     gReplay = Replay{};
     gReplay.record = &record;
     gReplay.context = &context;
+    for (const RecordedCall& call : record.calls) {
+        gReplay.calls.push_back({call.hash, {call.cells[0], call.cells[1], call.cells[2]},
+                                 static_cast<uint32_t>(call.args.size()), static_cast<uint32_t>(call.written.size()),
+                                 call.written.data(), call.hostGaveNull});
+    }
 }
 
 void rewindReplay() {
@@ -125,8 +140,9 @@ void scriptWait(uint32_t milliseconds) {
 
 void nativeInit(uint64_t hash) {
     if (gMode == Mode::replay) {
-        const std::vector<bench::RecordedCall>& calls = gReplay.record->calls;
-        if (gReplay.call < calls.size() && calls[gReplay.call].hash != hash) bench::mismatch("another native");
+        if (gReplay.call < gReplay.calls.size() && gReplay.calls[gReplay.call].hash != hash) {
+            bench::mismatch("another native");
+        }
         gReplay.argCount = 0;
         return;
     }

@@ -6,11 +6,12 @@ namespace frame_cache {
 
 namespace {
 
-// Open addressing with linear probing, never more than half full, so a probe stays short.
-// A crowded battle asks a few thousand distinct questions between two waits, the companion
-// scans included; the table holds several times that.
+// Open addressing with linear probing, never more than three quarters full, so a probe stays
+// short. A crowded battle of 1024 listed peds with four companions asks about 13,000 distinct
+// questions between two waits, the companion scans included; the table keeps up to 24,576
+// answers in 3 MB.
 constexpr uint32_t kSlotCount = 1u << 15;
-constexpr uint32_t kMaxKept = kSlotCount / 2;
+constexpr uint32_t kMaxKept = kSlotCount / 4 * 3;
 constexpr uint32_t kSlotMask = kSlotCount - 1;
 
 Slot gSlots[kSlotCount];
@@ -21,9 +22,14 @@ uint32_t gNextStamp = 1;
 uint32_t gLiveFrom = 1;
 uint32_t gGroupStamp[static_cast<int>(AnswerGroup::count)] = {1, 1};
 
+// Each argument times a multiplier of its own, summed: the products do not wait on each other.
+constexpr uint64_t kArgMultipliers[kMaxKeyArgs] = {
+    0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0xD6E8FEB86659FD93ull,
+    0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull, 0x94D049BB133111EBull};
+
 uint64_t keyHash(const Key& key) {
     uint64_t h = key.hash;
-    for (uint32_t i = 0; i < key.argCount; ++i) h = (h ^ key.args[i]) * 0x9E3779B97F4A7C15ull;
+    for (uint32_t i = 0; i < key.argCount; ++i) h += key.args[i] * kArgMultipliers[i];
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ull;
     return h ^ (h >> 32);
