@@ -23,8 +23,8 @@ struct Vec3 {
 // How the frame cache treats one native: whether its answer is kept, and what its call
 // makes the game answer differently afterwards. Rows of the table in host/natives.h.
 enum class Kept : uint8_t {
-    never,              // a fresh answer every time, or written through a pointer
-    tillWait,           // a reading of the world
+    never,                  // a fresh answer every time, written through a pointer, or an effect
+    tillWait,               // a reading of the world
     tillWaitOrDamageClear,  // also forgotten when the player's damage record is cleared
 };
 enum class Forgets : uint8_t { nothing, damageAnswers, everything };
@@ -71,12 +71,30 @@ constexpr frame_cache::AnswerGroup groupOf(Kept kept) {
                                                : frame_cache::AnswerGroup::world;
 }
 
-template <NativeRule Rule>
-inline void forgetAfter() {
+// The answer kept since the last forgetting, or the host's, kept for the next time it is
+// asked; when the table is full, the host's alone.
+template <NativeRule Rule, int Cells, typename... Args>
+inline const uint64_t* askOnce(Args... args) {
+    static_assert(sizeof...(Args) <= frame_cache::kMaxKeyArgs, "too many arguments for a kept answer");
+    static_assert(Rule.forgets == Forgets::nothing, "a call that changes the game's answers cannot be kept");
+    const uint64_t words[sizeof...(Args) + 1] = {encode(args)..., 0};
+    const frame_cache::Key key{Rule.hash, words, sizeof...(Args), groupOf(Rule.kept)};
+    bool kept = false;
+    frame_cache::Slot* slot = frame_cache::seek(key, kept);
+    if (kept) return slot->answer();
+    const uint64_t* cells = callHost(Rule.hash, args...);
+    return slot ? frame_cache::keep(*slot, key, cells, Cells) : cells;
+}
+
+// Asked of the host every time; afterwards the answers the call may change are forgotten.
+template <NativeRule Rule, typename... Args>
+inline const uint64_t* askEveryTime(Args... args) {
+    const uint64_t* cells = callHost(Rule.hash, args...);
     if constexpr (Rule.forgets == Forgets::everything) frame_cache::forgetAll();
     if constexpr (Rule.forgets == Forgets::damageAnswers) {
         frame_cache::forgetGroup(frame_cache::AnswerGroup::damage);
     }
+    return cells;
 }
 
 }  // namespace native_detail
@@ -86,22 +104,8 @@ inline void forgetAfter() {
 template <NativeRule Rule, int Cells, typename... Args>
 inline const uint64_t* invokeNative(Args... args) {
 #if DRAWL_FRAME_CACHE
-    static_assert(Rule.kept == Kept::never || Rule.forgets == Forgets::nothing,
-                  "a call that changes the game's answers cannot have its own answer kept");
-    if constexpr (Rule.kept != Kept::never) {
-        static_assert(sizeof...(Args) <= frame_cache::kMaxKeyArgs, "too many arguments for a kept answer");
-        const uint64_t words[sizeof...(Args) + 1] = {native_detail::encode(args)..., 0};
-        const frame_cache::Key key{Rule.hash, words, sizeof...(Args), native_detail::groupOf(Rule.kept)};
-        bool kept = false;
-        frame_cache::Slot* slot = frame_cache::seek(key, kept);
-        if (kept) return slot->answer();
-        const uint64_t* cells = native_detail::callHost(Rule.hash, args...);
-        return slot ? frame_cache::keep(*slot, key, cells, Cells) : cells;
-    } else {
-        const uint64_t* cells = native_detail::callHost(Rule.hash, args...);
-        native_detail::forgetAfter<Rule>();
-        return cells;
-    }
+    if constexpr (Rule.kept == Kept::never) return native_detail::askEveryTime<Rule>(args...);
+    else return native_detail::askOnce<Rule, Cells>(args...);
 #else
     return native_detail::callHost(Rule.hash, args...);
 #endif
