@@ -77,6 +77,10 @@ std::vector<BenchWorld> benchWorlds() {
     return worlds;
 }
 
+// A fight runs 32 s, past the ten- and thirty-second marks that open most combat lines; a
+// ride 8 s. Every draw of the game's random numbers is 49, below the 50 or 90 that most
+// draw-gated lines need: they keep quiet instead of holding their triggers shut, so each tick
+// runs their scans, as a busy tick does.
 std::string worldScenario(const BenchWorld& world) {
     const bool fighting = !world.townRide;
     const int bystanders = world.listed - 1 - world.companions - world.foes;

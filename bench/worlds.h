@@ -18,7 +18,7 @@ struct BenchWorld {
 // companions.
 std::vector<BenchWorld> benchWorlds();
 
-// The world as a scenario: long enough for a fight to run past its thirty-second marks.
+// The world as a scenario for the stand-in.
 std::string worldScenario(const BenchWorld& world);
 
 }  // namespace bench
