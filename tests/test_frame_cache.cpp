@@ -70,7 +70,7 @@ TEST(FrameCache, AReadingIsAskedOnceUntilTheNextWait) {
 
 TEST(FrameCache, AWaitOfAnyLengthForgets) {
     SKIP_WITHOUT_CACHE();
-    CacheWorld world;
+    CacheWorld world(R"(, "clock": {"game_timer_start": 2147483000})");
     const int32_t before = gameTimer();
     EXPECT_EQ(gameTimer(), before);
     waitForGame(1000);
