@@ -13,36 +13,75 @@ using Hash = uint32_t;
 
 struct SpeechRequest;
 
-// What the frame cache may keep, one row per native. Every other native only reads the
-// world, so its answer holds until the next wait or speech request; a native missing here
-// does not compile.
+// How the frame cache treats each native the plug-in calls, one row each; a wrapper whose
+// native has no row does not compile. A reading of the world is kept until the next wait or
+// speech request; the other rows say why they are asked every time and what they forget.
 inline constexpr NativeRule kNativeRules[] = {
     // Asked every time: a fresh number on each call.
-    {0xD53343AA4FB7DD28, Kept::never},  // random integer
+    {0xD53343AA4FB7DD28, Kept::never},  // gameRandomInt
     // Asked every time: they write through a pointer the plug-in hands over.
-    {0x3A87E44BB9A01D54, Kept::never},  // current weapon into a cell
-    {0xA6817C110B830EAD, Kept::never},  // aim target
-    {0x6C4D0409BA1A2BC2, Kept::never},  // last weapon impact point
+    {0x3A87E44BB9A01D54, Kept::never},  // currentPedWeapon
+    {0xA6817C110B830EAD, Kept::never},  // entityPlayerIsFreeAimingAt
+    {0x6C4D0409BA1A2BC2, Kept::never},  // pedLastWeaponImpactCoord
     // Called for their effect on the game.
-    {0xDA76A9F39210D365, Kept::never},  // entity model, before each shop-scan test; changes no answer
-    {0x8E04FEDD28D42462, Kept::never, Forgets::everything},  // speech: the speaking queries change
-    {0x0361096D6CE4372C, Kept::never, Forgets::damageAnswers},  // clears the damage record
+    {0xDA76A9F39210D365, Kept::never},  // entityModel: made before each shop-scan test; changes no answer
+    {0x8E04FEDD28D42462, Kept::never, Forgets::everything},  // playAmbientSpeech: the speaking queries change
+    {0x0361096D6CE4372C, Kept::never, Forgets::damageAnswers},  // clearPlayerHasDamagedNonAnimalPed
     // A reading that clearing the damage record changes.
-    {0x16C8D205DD5A2E90, Kept::tillWaitOrDamageClear},  // has damaged a non-animal ped
+    {0x16C8D205DD5A2E90, Kept::tillWaitOrDamageClear},  // hasPlayerDamagedNonAnimalPed
     // Readings of the world.
-    {0x4F67E8ECA7D3F667}, {0x096275889B8E0EE0}, {0x217E9DC48139933D}, {0xB15CD1CF58771DE1},
-    {0xE97BD36574F8B0A6}, {0xFD340785ADF8CFB7}, {0xFFB7E74E041150A4}, {0x0C02DABFA3B98176},
-    {0x4200F14D6F840A9A}, {0xABC532F9098BFD9D}, {0xA86D5F069399F44D}, {0x0BE7F4E3CDBAFB28},
-    {0xFB6BA510A533DF81}, {0x68772DB2B2526F9F}, {0xC652FD308772D79E}, {0x12534C348C6CB68B},
-    {0xB980061DA992779D}, {0x3317DEDB88C95038}, {0x6D9F5FAA7488BA46}, {0xC9D55B1A358A5BF7},
-    {0x7DBDD04862D95F04}, {0x82368787EA73C0F7}, {0x15D757606D170C3C}, {0x613C15D5D8DB781F},
-    {0xB0760331C7AA4155}, {0x16FFE42AB2D2DC59}, {0x7B6E7BEC1143AC86}, {0x4859F1FC66A6278E},
-    {0x34616828CD07F1A1}, {0xEAD42DE3610D0721}, {0xFCDFF7B72D23A1AC}, {0xE88F19660651D566},
-    {0x60DFD0691A170B88}, {0x24B100C68C645951}, {0x4E209B2C1EAD5159}, {0x47E4E977581C5B55},
-    {0x30E7C16B12DA8211}, {0x9DE327631295B4C2}, {0x57E457CD2C0FC168}, {0x53E8CB4F48BFE623},
-    {0xFB92A102F1C4DFA3}, {0xCEDABC5900A0BF97}, {0x2E0E1C2B4F6CB339}, {0x6F972C1AB75A1ED0},
-    {0x460BC76A0E10655E}, {0x6094AD011A2EA87D}, {0x9072C8B49907BFAD}, {0x729072355FA39EC9},
-    {0xCC9AA18DCC7084F4}, {0x932C2D096A2C3FFF}, {0xF3A21BCD95725A4A}, {0x1CEA6BFDF248E5D9},
+    {0x4F67E8ECA7D3F667},  // gameTimer
+    {0x096275889B8E0EE0},  // playerPedId
+    {0x217E9DC48139933D},  // localPlayerIndex
+    {0xB15CD1CF58771DE1},  // missionFlagSet
+    {0xE97BD36574F8B0A6},  // hasScriptLoaded
+    {0xFD340785ADF8CFB7},  // textHash
+    {0xFFB7E74E041150A4},  // windSpeed
+    {0x0C02DABFA3B98176},  // cashBalance
+    {0x4200F14D6F840A9A},  // isInteriorScene
+    {0xABC532F9098BFD9D},  // playerWantedLevel
+    {0xA86D5F069399F44D},  // entityCoords
+    {0x0BE7F4E3CDBAFB28},  // distanceBetween
+    {0xFB6BA510A533DF81},  // entitySpeed
+    {0x68772DB2B2526F9F},  // isAnyHostilePedNearPoint
+    {0xC652FD308772D79E},  // isBulletInArea
+    {0x12534C348C6CB68B},  // isPedAPlayer
+    {0xB980061DA992779D},  // isPedHuman
+    {0x3317DEDB88C95038},  // isPedDeadOrDying
+    {0x6D9F5FAA7488BA46},  // isPedMale
+    {0xC9D55B1A358A5BF7},  // isPedModel
+    {0x7DBDD04862D95F04},  // pedRelationshipGroup
+    {0x82368787EA73C0F7},  // entityHealth
+    {0x15D757606D170C3C},  // entityMaxHealth
+    {0x613C15D5D8DB781F},  // isEntityOnScreen
+    {0xB0760331C7AA4155},  // isTaskActive
+    {0x16FFE42AB2D2DC59},  // pedCauseOfDeath
+    {0x7B6E7BEC1143AC86},  // hasEntityBeenDamagedByEntity
+    {0x4859F1FC66A6278E},  // isPedInCombat
+    {0x34616828CD07F1A1},  // isPedShooting
+    {0xEAD42DE3610D0721},  // canPedInCombatSeeTarget
+    {0xFCDFF7B72D23A1AC},  // hasClearLineOfSight
+    {0xE88F19660651D566},  // hasClearLineOfSightInFront
+    {0x60DFD0691A170B88},  // isPedInCover
+    {0x24B100C68C645951},  // isPedReloading
+    {0x4E209B2C1EAD5159},  // isPedInMeleeCombat
+    {0x47E4E977581C5B55},  // isPedRagdoll
+    {0x30E7C16B12DA8211},  // isWeaponThrowable
+    {0x9DE327631295B4C2},  // isPedSwimming
+    {0x57E457CD2C0FC168},  // isPedSprinting
+    {0x53E8CB4F48BFE623},  // isPedClimbing
+    {0xFB92A102F1C4DFA3},  // isPedFalling
+    {0xCEDABC5900A0BF97},  // isPedJumping
+    {0x2E0E1C2B4F6CB339},  // isPedInAnyBoat
+    {0x6F972C1AB75A1ED0},  // isPedInAnyTrain
+    {0x460BC76A0E10655E},  // isPedOnMount
+    {0x6094AD011A2EA87D},  // vehiclePedIsUsing
+    {0x9072C8B49907BFAD},  // isAmbientSpeechPlaying
+    {0x729072355FA39EC9},  // isAnySpeechPlaying
+    {0xCC9AA18DCC7084F4},  // isScriptedSpeechPlaying
+    {0x932C2D096A2C3FFF},  // isAmbientSpeechDisabled
+    {0xF3A21BCD95725A4A},  // isControlPressed
+    {0x1CEA6BFDF248E5D9},  // isControlEnabled
 };
 
 // Never defined: reaching it makes rule() no constant, so a wrapper without a row fails to build.
