@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs scenarios through two Linux drawl-sim builds (the plug-in with and without its frame
-# cache) and requires identical output, byte for byte, and the same exit status.
+# cache) and requires identical output, byte for byte, and the same exit status. Only the
+# count of game-function calls in each run's heading may differ: saving calls is the point.
 #   compare-builds.sh SIM_A SIM_B SCENARIO...
 set -uo pipefail
 
@@ -17,12 +18,15 @@ trap 'rm -rf "$work"' EXIT
 status_a=$?
 "$sim_b" run "$@" >"$work/b.out" 2>&1
 status_b=$?
+for run in a b; do
+  sed -E 's/, [0-9]+ game-function calls,/, N game-function calls,/' "$work/$run.out" >"$work/$run.compared"
+done
 
 cat "$work/a.out"
 failed=0
-if ! cmp -s "$work/a.out" "$work/b.out"; then
+if ! cmp -s "$work/a.compared" "$work/b.compared"; then
   echo "compare-builds: $sim_b's output differs from $sim_a's:"
-  diff "$work/a.out" "$work/b.out" | head -n 40
+  diff "$work/a.compared" "$work/b.compared" | head -n 40
   failed=1
 fi
 if [[ $status_a -ne $status_b ]]; then

@@ -37,12 +37,13 @@ foreach(scenario ${DRAWL_SCENARIOS})
   list(APPEND DRAWL_WINE_TESTS wine.scenario.${name})
 endforeach()
 
-# The plug-in without its frame cache, under wine, against the Linux run of the shipped one.
+# The plug-in without its frame cache, under wine, against the Linux build without it, which
+# in turn gives the shipped build's output (the cache.scenario tests).
 file(RELATIVE_PATH DRAWL_NOCACHE_ASI_RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/drawl-nocache.asi)
 foreach(scenario ${DRAWL_SCENARIOS})
   get_filename_component(name ${scenario} NAME_WE)
   add_test(NAME wine.nocache.${name}
-           COMMAND ${DRAWL_COMPARE_RUNS} ${CMAKE_CURRENT_SOURCE_DIR} ${DRAWL_LINUX_SIM} ${DRAWL_WINE_RUN}
+           COMMAND ${DRAWL_COMPARE_RUNS} ${CMAKE_CURRENT_SOURCE_DIR} ${DRAWL_LINUX_SIM}-nocache ${DRAWL_WINE_RUN}
                    ${DRAWL_WINEPREFIX} $<TARGET_FILE:drawl-sim> ${DRAWL_NOCACHE_ASI_RELATIVE} ${scenario})
   list(APPEND DRAWL_WINE_TESTS wine.nocache.${name})
 endforeach()
