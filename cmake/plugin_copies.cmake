@@ -1,12 +1,18 @@
 # Copies of the plug-in built from its own sources with other compile definitions, for the
 # programs that compare builds (the frame cache on and off, say).
 
-# drawl_plugin_library(NAME [DEFINITIONS def...]): the plug-in as a static library.
+# drawl_plugin_library(NAME [LIKE target] [DEFINITIONS def...]): the plug-in as a static
+# library, with the compile definitions of the LIKE target but for its DRAWL_FRAME_CACHE (so a
+# copy without the cache stays the same code however the original is built), then DEFINITIONS.
 function(drawl_plugin_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 copy "" "" "DEFINITIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 copy "" "LIKE" "DEFINITIONS")
   add_library(${name} STATIC ${DRAWL_PLUGIN_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_compile_definitions(${name} PRIVATE ${copy_DEFINITIONS})
+  if(copy_LIKE)
+    target_compile_definitions(${name} PUBLIC
+      $<FILTER:$<TARGET_PROPERTY:${copy_LIKE},COMPILE_DEFINITIONS>,EXCLUDE,^DRAWL_FRAME_CACHE=>)
+  endif()
+  target_compile_definitions(${name} PUBLIC ${copy_DEFINITIONS})
 endfunction()
 
 # drawl_renamed_plugin(NAME PREFIX prefix [DEFINITIONS def...]): the plug-in as a static

@@ -34,7 +34,8 @@ add_library(drawl_nocache_asi MODULE ${DRAWL_PLUGIN_SOURCES})
 set_target_properties(drawl_nocache_asi PROPERTIES OUTPUT_NAME drawl-nocache PREFIX "" SUFFIX ".asi"
                       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 target_include_directories(drawl_nocache_asi PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_definitions(drawl_nocache_asi PRIVATE DRAWL_FRAME_CACHE=0)
+target_compile_definitions(drawl_nocache_asi PRIVATE
+  $<FILTER:$<TARGET_PROPERTY:drawl_asi,COMPILE_DEFINITIONS>,EXCLUDE,^DRAWL_FRAME_CACHE=> DRAWL_FRAME_CACHE=0)
 add_dependencies(drawl_nocache_asi scripthook_implib)
 target_link_options(drawl_nocache_asi PRIVATE ${DRAWL_STATIC_RUNTIME} -Wl,--exclude-all-symbols)
 target_link_libraries(drawl_nocache_asi PRIVATE ${DRAWL_SCRIPTHOOK_IMPLIB})
