@@ -9,7 +9,7 @@ namespace {
 // Open addressing with linear probing, never more than three quarters full, so a probe stays
 // short. A crowded battle of 1024 listed peds with four companions asks about 13,000 distinct
 // questions between two waits, the companion scans included; the table keeps up to 24,576
-// answers in 3 MB.
+// answers in 2 MB.
 constexpr uint32_t kSlotCount = 1u << 15;
 constexpr uint32_t kMaxKept = kSlotCount / 4 * 3;
 constexpr uint32_t kSlotMask = kSlotCount - 1;
@@ -35,10 +35,23 @@ uint64_t keyHash(const Key& key) {
     return h ^ (h >> 32);
 }
 
+uint32_t lowHalf(uint64_t word) { return static_cast<uint32_t>(word); }
+uint32_t highHalf(uint64_t word) { return static_cast<uint32_t>(word >> 32); }
+
+// Only the first arguments have room for a high half; integers, handles and floats leave it 0.
+bool fitsASlot(const Key& key) {
+    for (uint32_t i = kWideKeyArgs; i < key.argCount; ++i) {
+        if (highHalf(key.args[i]) != 0) return false;
+    }
+    return true;
+}
+
+uint32_t slotHigh(const Slot& slot, uint32_t i) { return i < kWideKeyArgs ? slot.argHigh[i] : 0; }
+
 bool sameKey(const Slot& slot, const Key& key) {
     if (slot.hash != key.hash || slot.argCount != key.argCount) return false;
     for (uint32_t i = 0; i < key.argCount; ++i) {
-        if (slot.args[i] != key.args[i]) return false;
+        if (slot.argLow[i] != lowHalf(key.args[i]) || slotHigh(slot, i) != highHalf(key.args[i])) return false;
     }
     return true;
 }
@@ -61,6 +74,8 @@ uint32_t freshStamp() {
 }  // namespace
 
 Slot* seek(const Key& key, bool& kept) {
+    kept = false;
+    if (!fitsASlot(key)) return nullptr;
     for (uint32_t i = static_cast<uint32_t>(keyHash(key)) & kSlotMask;; i = (i + 1) & kSlotMask) {
         Slot& slot = gSlots[i];
         if (slot.stamp < gLiveFrom) return gKeptCount < kMaxKept ? &slot : nullptr;
@@ -70,17 +85,17 @@ Slot* seek(const Key& key, bool& kept) {
     }
 }
 
-const uint64_t* keep(Slot& slot, const Key& key, const uint64_t* cells, int cellCount) {
+void keep(Slot& slot, const Key& key, const Answer& answer) {
     if (slot.stamp < gLiveFrom) {
         ++gKeptCount;
         slot.hash = key.hash;
         slot.argCount = static_cast<uint8_t>(key.argCount);
-        std::memcpy(slot.args, key.args, key.argCount * sizeof key.args[0]);
+        for (uint32_t i = 0; i < key.argCount; ++i) slot.argLow[i] = lowHalf(key.args[i]);
+        for (uint32_t i = 0; i < kWideKeyArgs; ++i) slot.argHigh[i] = i < key.argCount ? highHalf(key.args[i]) : 0;
     }
     slot.stamp = groupStamp(key.group);
-    slot.hostGaveNull = cells == nullptr;
-    if (cells) std::memcpy(slot.cells, cells, static_cast<size_t>(cellCount) * sizeof cells[0]);
-    return slot.answer();
+    slot.given = answer.given;
+    for (int i = 0; i < kMaxCells; ++i) slot.cellLow[i] = answer.low[i];
 }
 
 void forgetAll() {

@@ -8,6 +8,7 @@
 namespace frame_cache {
 
 constexpr uint32_t kMaxKeyArgs = 7;
+constexpr uint32_t kWideKeyArgs = 2;  // arguments that may fill their high half (a text's address)
 constexpr int kMaxCells = 3;
 
 // Answers forgotten together: the whole world at a wait or a speech request, the damage
@@ -21,23 +22,32 @@ struct Key {
     AnswerGroup group;
 };
 
-struct Slot {
-    uint64_t hash;
-    uint64_t args[kMaxKeyArgs];
-    uint64_t cells[kMaxCells];
-    uint32_t stamp;  // when it was kept; older than the last forgetting means empty
-    uint8_t argCount;
-    bool hostGaveNull;
-
-    const uint64_t* answer() const { return hostGaveNull ? nullptr : cells; }
+// What a caller reads of a native's result: the low halves of its first cells, or nothing
+// when the host handed back no result.
+struct Answer {
+    bool given = false;
+    uint32_t low[kMaxCells] = {};
 };
 
-// The slot holding the key's answer (`kept` true), or the one where it is to be kept;
-// null when the table is full.
+// One kept answer, in one cache line.
+struct alignas(64) Slot {
+    uint64_t hash;
+    uint32_t stamp;  // when it was kept; older than the last forgetting means empty
+    uint8_t argCount;
+    bool given;
+    uint32_t argLow[kMaxKeyArgs];
+    uint32_t argHigh[kWideKeyArgs];
+    uint32_t cellLow[kMaxCells];
+
+    Answer answer() const { return Answer{given, {cellLow[0], cellLow[1], cellLow[2]}}; }
+};
+static_assert(sizeof(Slot) == 64, "a slot is one cache line");
+
+// The slot holding the key's answer (`kept` true), or the one where it is to be kept; null
+// when the table is full or the key has a wide argument beyond the first two.
 Slot* seek(const Key& key, bool& kept);
-// Keeps the host's answer (the first `cellCount` cells, or a null result) in the slot
-// that seek found; hands back what the caller reads.
-const uint64_t* keep(Slot& slot, const Key& key, const uint64_t* cells, int cellCount);
+// Keeps the host's answer in the slot that seek found.
+void keep(Slot& slot, const Key& key, const Answer& answer);
 
 void forgetAll();
 void forgetGroup(AnswerGroup group);

@@ -52,11 +52,19 @@ inline uint64_t encode(T* pointer) {
     return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer));
 }
 
-inline float lowFloat(uint64_t cell) {
-    const uint32_t bits = static_cast<uint32_t>(cell);
+inline float floatFromBits(uint32_t bits) {
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
+}
+inline float lowFloat(uint64_t cell) { return floatFromBits(static_cast<uint32_t>(cell)); }
+
+// Results: an int32 or a float in the low half of a cell, a triple in three cells.
+inline frame_cache::Answer readAnswer(const uint64_t* cells, int cellCount) {
+    frame_cache::Answer answer;
+    answer.given = cells != nullptr;
+    for (int i = 0; answer.given && i < cellCount; ++i) answer.low[i] = static_cast<uint32_t>(cells[i]);
+    return answer;
 }
 
 template <typename... Args>
@@ -74,48 +82,48 @@ constexpr frame_cache::AnswerGroup groupOf(Kept kept) {
 // The answer kept since the last forgetting, or the host's, kept for the next time it is
 // asked; when the table is full, the host's alone.
 template <NativeRule Rule, int Cells, typename... Args>
-inline const uint64_t* askOnce(Args... args) {
+inline frame_cache::Answer askOnce(Args... args) {
     static_assert(sizeof...(Args) <= frame_cache::kMaxKeyArgs, "too many arguments for a kept answer");
     static_assert(Rule.forgets == Forgets::nothing, "a call that changes the game's answers cannot be kept");
     const uint64_t words[sizeof...(Args) + 1] = {encode(args)..., 0};
     const frame_cache::Key key{Rule.hash, words, sizeof...(Args), groupOf(Rule.kept)};
-    bool kept = false;
+    bool kept;
     frame_cache::Slot* slot = frame_cache::seek(key, kept);
     if (kept) return slot->answer();
-    const uint64_t* cells = callHost(Rule.hash, args...);
-    return slot ? frame_cache::keep(*slot, key, cells, Cells) : cells;
+    const frame_cache::Answer answer = readAnswer(callHost(Rule.hash, args...), Cells);
+    if (slot) frame_cache::keep(*slot, key, answer);
+    return answer;
 }
 
 // Asked of the host every time; afterwards the answers the call may change are forgotten.
-template <NativeRule Rule, typename... Args>
-inline const uint64_t* askEveryTime(Args... args) {
-    const uint64_t* cells = callHost(Rule.hash, args...);
+template <NativeRule Rule, int Cells, typename... Args>
+inline frame_cache::Answer askEveryTime(Args... args) {
+    const frame_cache::Answer answer = readAnswer(callHost(Rule.hash, args...), Cells);
     if constexpr (Rule.forgets == Forgets::everything) frame_cache::forgetAll();
     if constexpr (Rule.forgets == Forgets::damageAnswers) {
         frame_cache::forgetGroup(frame_cache::AnswerGroup::damage);
     }
-    return cells;
+    return answer;
 }
 
 }  // namespace native_detail
 
-// Runs one native and hands back its result cells (those the host gave, or null); `Cells`
-// is how many of them the caller reads.
+// Runs one native and hands back what the caller reads of its first `Cells` result cells.
 template <NativeRule Rule, int Cells, typename... Args>
-inline const uint64_t* invokeNative(Args... args) {
+inline frame_cache::Answer invokeNative(Args... args) {
 #if DRAWL_FRAME_CACHE
-    if constexpr (Rule.kept == Kept::never) return native_detail::askEveryTime<Rule>(args...);
+    if constexpr (Rule.kept == Kept::never) return native_detail::askEveryTime<Rule, Cells>(args...);
     else return native_detail::askOnce<Rule, Cells>(args...);
 #else
-    return native_detail::callHost(Rule.hash, args...);
+    return native_detail::readAnswer(native_detail::callHost(Rule.hash, args...), Cells);
 #endif
 }
 
 // A null result pointer reads as zero: the game must never crash on a host that misbehaves.
 template <NativeRule Rule, typename... Args>
 inline int32_t nativeInt(Args... args) {
-    const uint64_t* cells = invokeNative<Rule, 1>(args...);
-    return cells ? static_cast<int32_t>(static_cast<uint32_t>(cells[0])) : 0;
+    const frame_cache::Answer answer = invokeNative<Rule, 1>(args...);
+    return answer.given ? static_cast<int32_t>(answer.low[0]) : 0;
 }
 
 template <NativeRule Rule, typename... Args>
@@ -125,16 +133,16 @@ inline bool nativeBool(Args... args) {
 
 template <NativeRule Rule, typename... Args>
 inline float nativeFloat(Args... args) {
-    const uint64_t* cells = invokeNative<Rule, 1>(args...);
-    return cells ? native_detail::lowFloat(cells[0]) : 0.0f;
+    const frame_cache::Answer answer = invokeNative<Rule, 1>(args...);
+    return answer.given ? native_detail::floatFromBits(answer.low[0]) : 0.0f;
 }
 
 template <NativeRule Rule, typename... Args>
 inline Vec3 nativeVec3(Args... args) {
-    const uint64_t* cells = invokeNative<Rule, 3>(args...);
-    if (!cells) return Vec3{};
-    return Vec3{native_detail::lowFloat(cells[0]), native_detail::lowFloat(cells[1]),
-                native_detail::lowFloat(cells[2])};
+    const frame_cache::Answer answer = invokeNative<Rule, 3>(args...);
+    if (!answer.given) return Vec3{};
+    return Vec3{native_detail::floatFromBits(answer.low[0]), native_detail::floatFromBits(answer.low[1]),
+                native_detail::floatFromBits(answer.low[2])};
 }
 
 template <NativeRule Rule, typename... Args>

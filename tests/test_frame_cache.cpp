@@ -10,6 +10,7 @@
 #include "core/shared_state.h"
 #include "core/speech.h"
 #include "core/timing.h"
+#include "host/frame_cache.h"
 #include "host/natives.h"
 #include "tests/sim_support.h"
 
@@ -25,6 +26,7 @@ constexpr uint64_t kImpactQuery = 0x6C4D0409BA1A2BC2;
 constexpr uint64_t kDamagedQuery = 0x16C8D205DD5A2E90;
 constexpr uint64_t kSpeakingQuery = 0x9072C8B49907BFAD;
 constexpr uint64_t kCoordsQuery = 0xA86D5F069399F44D;
+constexpr uint64_t kScriptLoadedQuery = 0xE97BD36574F8B0A6;
 
 // A world of one ped, "a", with every native call traced.
 struct CacheWorld {
@@ -147,6 +149,24 @@ TEST(FrameCache, ArgumentsMatchByTheirBits) {
     EXPECT_EQ(world.asked(kDistanceQuery), 3);
     EXPECT_FLOAT_EQ(distance2d(Vec3{}, Vec3{3, 4, 12}), 5.0f) << "2D and 3D are different questions";
     EXPECT_FLOAT_EQ(distance3d(Vec3{}, Vec3{3, 4, 12}), 13.0f);
+}
+
+// A text's address fills the whole word; only the first two arguments have room for that,
+// and a key with a wide word further on is never kept.
+TEST(FrameCache, AWideArgumentIsKeptOnlyAmongTheFirstTwo) {
+    SKIP_WITHOUT_CACHE();
+    CacheWorld world(R"(, "world": {"utopia1_loaded": true})");
+    EXPECT_TRUE(hasScriptLoaded("utopia1"));
+    EXPECT_TRUE(hasScriptLoaded("utopia1"));
+    EXPECT_EQ(world.asked(kScriptLoadedQuery), 1);
+
+    const uint64_t wideThird[] = {1, 2, uint64_t{1} << 32};
+    bool kept = true;
+    EXPECT_EQ(frame_cache::seek({kHumanQuery, wideThird, 3, frame_cache::AnswerGroup::world}, kept), nullptr);
+    EXPECT_FALSE(kept);
+    const uint64_t wideSecond[] = {1, uint64_t{1} << 32, 2};
+    EXPECT_NE(frame_cache::seek({kHumanQuery, wideSecond, 3, frame_cache::AnswerGroup::world}, kept), nullptr);
+    EXPECT_FALSE(kept) << "not asked yet";
 }
 
 TEST(FrameCache, ANullResultIsKeptAsZero) {
