@@ -52,6 +52,7 @@ struct Replay {
     uint64_t args[16] = {};
     size_t argCount = 0;
     uint64_t globalCell = 0;
+    bool writesBack = true;
     std::string mismatch;
 };
 
@@ -79,7 +80,9 @@ const uint64_t* replayCall() {
     }
     const ReplayCall& call = gReplay.calls[gReplay.call++];
     if (gReplay.argCount != call.argCount) mismatch("a native call with another argument count");
-    if (call.writtenBytes) std::memcpy(pointerArgument(gReplay.args), call.written, call.writtenBytes);
+    if (call.writtenBytes && gReplay.writesBack) {
+        std::memcpy(pointerArgument(gReplay.args), call.written, call.writtenBytes);
+    }
     return call.hostGaveNull ? nullptr : call.cells;
 }
 
@@ -106,6 +109,17 @@ void answerFromRecord(const TickRecord& record, sim::ScriptContext& context) {
 
 void rewindReplay() {
     gReplay.call = gReplay.wait = gReplay.peds = gReplay.global = gReplay.tickCount = gReplay.rand = 0;
+}
+
+void replayCallsAlone() {
+    rewindReplay();
+    gReplay.writesBack = false;
+    for (const ReplayCall& call : gReplay.calls) {
+        nativeInit(call.hash);
+        for (uint32_t i = 0; i < call.argCount; ++i) nativePush64(i);
+        nativeCall();
+    }
+    gReplay.writesBack = true;
 }
 
 uint32_t lastWaitMs() { return gLastWaitMs; }

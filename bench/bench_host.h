@@ -43,6 +43,9 @@ void answerFromRecord(const TickRecord& record, sim::ScriptContext& context);
 void rewindReplay();
 // The last wait the plug-in asked for.
 uint32_t lastWaitMs();
+// Asks the replaying host the record's native calls, in order, as the plug-in would, but with
+// nothing written back into the plug-in's memory.
+void replayCallsAlone();
 // Empty while the replayed plug-in asks what the record holds, in order.
 const std::string& replayMismatch();
 

@@ -107,11 +107,20 @@ std::string measureWorld(const bench::BenchWorld& world, bool printContext, bool
             addCounters(state, counts, calls, world.listed);
         })->Unit(benchmark::kMicrosecond);
     }
+    // The replay host alone, asked the uncached tick's calls with no plug-in around them: what
+    // of each own time is the host's.
+    const std::string hostName = world.name + "/replay_host_alone";
+    benchmark::RegisterBenchmark(hostName.c_str(), [&uncached](benchmark::State& state) {
+        uncached.startReplay();
+        for (auto _ : state) bench::replayCallsAlone();
+        if (!bench::replayMismatch().empty()) state.SkipWithError(bench::replayMismatch().c_str());
+    })->Unit(benchmark::kMicrosecond);
     TimeKeeper keeper(printContext);
     benchmark::RunSpecifiedBenchmarks(&keeper);
     benchmark::ClearRegisteredBenchmarks();
     figures.cachedMicroseconds = keeper.microseconds[world.name + "/cached"];
     figures.uncachedMicroseconds = keeper.microseconds[world.name + "/uncached"];
+    figures.hostNanosecondsPerCall = keeper.microseconds[hostName] * 1000.0 / static_cast<double>(counts.calls);
     if (!bench::replayMismatch().empty()) figures.error = "replay: " + bench::replayMismatch();
     return bench::toLine(figures);
 }

@@ -56,11 +56,14 @@ std::vector<Target> savingTargets(const std::vector<WorldFigures>& all) {
     const double fewer = static_cast<double>(pool->counts.calls) / static_cast<double>(pool->cachedCalls);
     const double avoided = static_cast<double>(pool->counts.calls - pool->cachedCalls);
     const double cost = pool->cachedMicroseconds - pool->uncachedMicroseconds;
+    // The replay host's share of the calls saved counts against the cache, as if it were free.
+    const double netCost = cost + avoided * pool->hostNanosecondsPerCall / 1000.0;
     const double budget = avoided * kCallMicroseconds / 4.0;
     return {{"pool_battle: at least 3.5x fewer calls than without the cache", true, fewer >= 3.5, format("%.2fx", fewer)},
             {"pool_battle: own time with the cache minus without, under a quarter of avoided calls x 0.1 us", true,
-             cost < budget,
-             format("%+.1f us against %.1f us (%.0f calls avoided)", cost, budget, avoided)}};
+             netCost < budget,
+             format("%+.1f us, %+.1f us without the replay host's share, against %.1f us", cost, netCost, budget) +
+                 format(" (%.0f calls avoided)", avoided)}};
 }
 
 Target floorTarget(const std::vector<WorldFigures>& all) {
@@ -104,7 +107,7 @@ std::string toLine(const WorldFigures& f) {
     std::ostringstream out;
     out << f.world << ' ' << f.listed << ' ' << f.counts.calls << ' ' << f.counts.distinct << ' ' << f.counts.floor
         << ' ' << f.counts.lookups << ' ' << f.cachedCalls << ' ' << f.cachedMicroseconds << ' '
-        << f.uncachedMicroseconds << '\t' << f.error;
+        << f.uncachedMicroseconds << ' ' << f.hostNanosecondsPerCall << '\t' << f.error;
     return out.str();
 }
 
@@ -113,7 +116,7 @@ WorldFigures fromLine(const std::string& line) {
     const size_t tab = line.find('\t');
     std::istringstream in(line.substr(0, tab));
     in >> f.world >> f.listed >> f.counts.calls >> f.counts.distinct >> f.counts.floor >> f.counts.lookups >>
-        f.cachedCalls >> f.cachedMicroseconds >> f.uncachedMicroseconds;
+        f.cachedCalls >> f.cachedMicroseconds >> f.uncachedMicroseconds >> f.hostNanosecondsPerCall;
     if (tab != std::string::npos) f.error = line.substr(tab + 1);
     while (!f.error.empty() && (f.error.back() == '\n' || f.error.back() == '\r')) f.error.pop_back();
     return f;
@@ -121,28 +124,31 @@ WorldFigures fromLine(const std::string& line) {
 
 void printSummary(const std::vector<WorldFigures>& all) {
     std::printf("\nPer tick, the plug-in as built (with the frame cache) and the same code without it:\n\n");
-    std::printf("%-15s %6s | %8s %8s %6s | %8s %8s %7s | %7s %7s %7s | %9s %9s %6s | %8s | %9s %9s\n", "world",
-                "listed", "calls", "no cache", "fewer", "distinct", "floor", "/floor", "per ped", "no cache", "floor",
-                "own us", "no cache", "ratio", "lookups", "at 0.1 us", "no cache");
+    std::printf("%-15s %6s | %8s %8s %6s | %8s %8s %7s | %7s %7s %7s | %9s %9s %6s %7s | %8s | %9s %9s\n",
+                "world", "listed", "calls", "no cache", "fewer", "distinct", "floor", "/floor", "per ped", "no cache",
+                "floor", "own us", "no cache", "ratio", "host ns", "lookups", "at 0.1 us", "no cache");
     for (const WorldFigures& f : all) {
         if (!f.error.empty()) {
             std::printf("%-15s %6d | not measured: %s\n", f.world.c_str(), f.listed, f.error.c_str());
             continue;
         }
         std::printf(
-            "%-15s %6d | %8zu %8zu %5.2fx | %8zu %8zu %6.3fx | %7.2f %7.2f %7.2f | %9.1f %9.1f %5.2fx | %8zu | %9.0f %9.0f\n",
+            "%-15s %6d | %8zu %8zu %5.2fx | %8zu %8zu %6.3fx | %7.2f %7.2f %7.2f | %9.1f %9.1f %5.2fx %7.1f | %8zu | "
+            "%9.0f %9.0f\n",
             f.world.c_str(), f.listed, f.cachedCalls, f.counts.calls,
             static_cast<double>(f.counts.calls) / static_cast<double>(f.cachedCalls), f.counts.distinct, f.counts.floor,
             static_cast<double>(f.cachedCalls) / static_cast<double>(f.counts.floor), perPed(f.cachedCalls, f.listed),
             perPed(f.counts.calls, f.listed), perPed(f.counts.floor, f.listed), f.cachedMicroseconds,
-            f.uncachedMicroseconds, f.uncachedMicroseconds / f.cachedMicroseconds, f.counts.lookups,
+            f.uncachedMicroseconds, f.uncachedMicroseconds / f.cachedMicroseconds, f.hostNanosecondsPerCall,
+            f.counts.lookups,
             withGameCalls(f.cachedMicroseconds, f.cachedCalls), withGameCalls(f.uncachedMicroseconds, f.counts.calls));
     }
-    std::printf("\nOwn us: CPU time per tick with the game's answers replayed by a host that does no work\n"
-                "(a few nanoseconds a call); ratio: without the cache over with it. At 0.1 us: own time\n"
-                "plus 0.1 us for each call through the real host. Floor: each distinct question once per\n"
-                "stretch between two forgettings, plus every call whose answer may not be kept. Lookups:\n"
-                "the cache's lookups per tick.\n\nTargets:\n");
+    std::printf("\nOwn us: CPU time per tick with the game's answers replayed by a host that does no work;\n"
+                "it includes that host's share of each call, host ns, measured by asking it the tick's calls\n"
+                "alone. Ratio: without the cache over with it. At 0.1 us: own time plus 0.1 us for each\n"
+                "call through the real host. Floor: each distinct question once per stretch between two\n"
+                "forgettings, plus every call whose answer may not be kept. Lookups: the cache's lookups\n"
+                "per tick.\n\nTargets:\n");
     for (const Target& t : targets(all)) {
         const char* verdict = !t.measured ? "[not measured]" : t.met ? "[met]   " : "[MISSED]";
         std::printf("  %s %s%s%s\n", verdict, t.what.c_str(), t.figures.empty() ? "" : ": ", t.figures.c_str());

@@ -16,6 +16,7 @@ struct WorldFigures {
     size_t cachedCalls = 0;
     double cachedMicroseconds = 0.0;
     double uncachedMicroseconds = 0.0;
+    double hostNanosecondsPerCall = 0.0;  // the replay host's own share of each call
     std::string error;  // empty when measured
 };
 
