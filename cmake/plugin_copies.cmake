@@ -19,7 +19,9 @@ endfunction()
 # library in which every global symbol it defines carries PREFIX (drawlEntry becomes
 # <prefix>drawlEntry, speechRequest <prefix>speechRequest), so several copies link into one
 # program. What it imports (the host's functions, GetTickCount, rand) keeps its name, so all
-# copies talk to the same stand-in. Built without the developer's explain hooks.
+# copies talk to the same stand-in. Built without the developer's explain hooks; the library
+# before renaming is the target NAME_unrenamed, for compile options of its own (a fuzzer's
+# instrumentation, say). Link NAME; declare what you call with the prefix, extern "C".
 function(drawl_renamed_plugin name)
   cmake_parse_arguments(PARSE_ARGV 1 copy "" "PREFIX" "DEFINITIONS")
   if(NOT copy_PREFIX)
