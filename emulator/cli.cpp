@@ -3,13 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "emulator/coverage.h"
 #include "emulator/runner.h"
+#include "emulator/why_report.h"
 
 namespace sim {
 
 namespace {
 
 const char* const kUsage = R"(usage: drawl-sim run [--trace] FILE...
+       drawl-sim run FILE... --why LINE [--from MS] [--to MS]
+       drawl-sim coverage [FILE...]
        drawl-sim --help
 
 Runs each scenario FILE against a freshly loaded drawl plug-in through the stand-in host,
@@ -18,6 +22,15 @@ start, game timer, tick count, frame, tick, line, voice, speech record) and whet
 expectation was met.
 
   --trace   also print every game function the plug-in called, before each line
+  --why LINE
+            after each report, for every block that can say LINE, each tick where its
+            answer changes: the first test of the trigger that stopped the line (for a
+            scan, the ped or pair that got furthest), or that it was asked for; --from
+            and --to keep a window of game time in ms since the start (Linux build only)
+
+coverage runs FILEs (by default every bundled scenario) and prints, for every line the
+plug-in can say and every block that can say it, the scenarios that make it come, then
+those no scenario makes (Linux build only; exit status 1 on any).
 
 A scenario is a JSON object:
   name, description, duration_ms        what it is and how long it runs (game ms)
@@ -52,11 +65,21 @@ int runnerMain(int argc, char** argv, Platform& platform) {
         std::cout << kUsage;
         return 0;
     }
+    if (args[0] == "coverage") {
+        for (size_t i = 1; i < args.size(); ++i) {
+            if (args[i].size() > 1 && args[i][0] == '-') return usageError("unknown option '" + args[i] + "'");
+        }
+        return coverageMain({args.begin() + 1, args.end()}, platform);
+    }
     if (args[0] != "run") return usageError("unknown command '" + args[0] + "'");
     RunOptions options;
     std::vector<std::string> files;
+    WhyRequest why;
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--trace") options.trace = true;
+        else if (std::string whyError; const int taken = takeWhyOption(args, i, why, whyError)) {
+            if (taken < 0) return usageError(whyError);
+        }
         else if (args[i] == "--help" || args[i] == "-h") {
             std::cout << kUsage;
             return 0;
@@ -64,6 +87,8 @@ int runnerMain(int argc, char** argv, Platform& platform) {
         else files.push_back(args[i]);
     }
     if (files.empty()) return usageError("run needs at least one scenario file");
+    if (std::string whyError; !checkWhyRequest(why, platform, whyError)) return usageError(whyError);
+    if (why.line) options.whyBlocks = whyBlocksOf(*why.line);
 
     std::vector<Scenario> scenarios;
     bool bad = false;
@@ -84,6 +109,7 @@ int runnerMain(int argc, char** argv, Platform& platform) {
     for (const Scenario& scenario : scenarios) {
         const RunResult result = platform.run(scenario, options);
         if (!printReport(std::cout, scenario, result, options.trace)) allPassed = false;
+        if (why.line) printWhy(std::cout, *why.line, result, why.window);
         std::cout.flush();
     }
     return allPassed ? 0 : 1;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,14 @@ namespace sim {
 
 struct RunOptions {
     bool trace = false;  // keep every native call
+    std::set<int32_t> whyBlocks;  // blocks to keep a verdict of for every tick (Linux build)
 };
 
 struct RunResult {
     std::vector<SpeechEvent> speech;
     std::vector<HostCall> hostCalls;
     std::vector<NativeCallRecord> trace;
+    std::vector<BlockVerdict> verdicts;  // in tick order, for the blocks asked about
     std::string error;  // empty when the run went through
     uint64_t frames = 0;
     uint64_t ticks = 0;
@@ -33,6 +36,8 @@ class Platform {
 public:
     virtual ~Platform() = default;
     virtual RunResult run(const Scenario& scenario, const RunOptions& options) = 0;
+    // Whether its plug-in says which block asked for each line and why lines did not come.
+    virtual bool explains() const { return false; }
 };
 
 struct ExpectationOutcome {
