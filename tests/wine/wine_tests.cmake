@@ -26,10 +26,16 @@ add_test(NAME wine.entry
          COMMAND ${DRAWL_WINE_RUN} ${DRAWL_WINEPREFIX} $<TARGET_FILE:drawl-sim> --plugin ${DRAWL_DIST_ASI_RELATIVE} check-entry
          WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
 
+# A hundred loads, runs and unloads in one process: no state, handle or memory carried over.
+add_test(NAME wine.load_cycles
+         COMMAND ${DRAWL_WINE_RUN} ${DRAWL_WINEPREFIX} $<TARGET_FILE:drawl-sim> --plugin ${DRAWL_DIST_ASI_RELATIVE}
+                 check-load-cycles scenarios/fight/demo_ambush.json
+         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+
 file(GLOB_RECURSE DRAWL_SCENARIOS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/scenarios/*.json)
 set(DRAWL_COMPARE_ARGS ${CMAKE_CURRENT_SOURCE_DIR} ${DRAWL_LINUX_SIM} ${DRAWL_WINE_RUN} ${DRAWL_WINEPREFIX}
     $<TARGET_FILE:drawl-sim> ${DRAWL_DIST_ASI_RELATIVE})
-set(DRAWL_WINE_TESTS wine.entry)
+set(DRAWL_WINE_TESTS wine.entry wine.load_cycles)
 foreach(scenario ${DRAWL_SCENARIOS})
   get_filename_component(name ${scenario} NAME_WE)
   add_test(NAME wine.scenario.${name} COMMAND ${DRAWL_COMPARE_RUNS} --must-pass ${DRAWL_COMPARE_ARGS} ${scenario})
