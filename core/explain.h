@@ -43,6 +43,9 @@ bool explainDwell(Latch& latch, int32_t dwellMs) {
 // `blocks` true stops the line.
 #define DRAWL_STOPS(stop, blocks, ...) (!explainTest(stop, !(blocks)__VA_OPT__(, ) __VA_ARGS__))
 #define DRAWL_DWELL(latch, dwellMs) explainDwell(latch, dwellMs)
+// `value` must reach `minimum`; `name` is what the value is ("draw", "fight seconds").
+#define DRAWL_AT_LEAST(name, value, minimum) \
+    explainTest(name " {} < {}", (value) >= (minimum), value, minimum)
 #else
 #define DRAWL_BLOCK(number) static_cast<void>(0)
 #define DRAWL_PED(ped) static_cast<void>(0)
@@ -52,4 +55,5 @@ bool explainDwell(Latch& latch, int32_t dwellMs) {
 #define DRAWL_NEEDS(stop, holds, ...) (holds)
 #define DRAWL_STOPS(stop, blocks, ...) (blocks)
 #define DRAWL_DWELL(latch, dwellMs) (latch).step(dwellMs)
+#define DRAWL_AT_LEAST(name, value, minimum) ((value) >= (minimum))
 #endif

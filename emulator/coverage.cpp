@@ -61,12 +61,12 @@ bool printCoverage(std::ostream& out, const std::vector<CoverageRow>& rows, size
         out << line << joined(row.scenarios) << "\n";
         if (!row.scenarios.empty()) ++made;
     }
-    out << made << " of " << rows.size() << " lines and blocks made by " << scenarioCount << " scenarios";
+    out << made << " of " << rows.size() << " lines and blocks made; " << scenarioCount << " scenarios run";
     if (made == rows.size()) {
         out << "\n";
         return true;
     }
-    out << "; made by none:\n";
+    out << ". Made by none:\n";
     for (const CoverageRow& row : rows) {
         if (row.scenarios.empty()) out << "  " << row.line->name << " from block " << blockName(*row.block) << "\n";
     }
@@ -95,31 +95,32 @@ int coverageMain(const std::vector<std::string>& files, Platform& platform) {
         std::cerr << "drawl-sim: no scenarios found under " << bundledScenarioDir() << "\n";
         return 2;
     }
-    std::vector<ScenarioRun> runs;
+    // A table over fewer files than asked for would hide what the missing ones make come.
+    std::vector<Scenario> scenarios;
     bool bad = false;
-    bool failed = false;
     for (const std::string& file : chosen) {
-        Scenario scenario;
         try {
-            scenario = loadScenarioFile(file);
+            scenarios.push_back(loadScenarioFile(file));
         } catch (const ScenarioError& error) {
             std::cerr << "drawl-sim: " << file << ": " << error.path << ": " << error.what() << "\n";
             bad = true;
-            continue;
         } catch (const std::exception& error) {
             std::cerr << "drawl-sim: " << file << ": " << error.what() << "\n";
             bad = true;
-            continue;
         }
+    }
+    if (bad) return 2;
+    std::vector<ScenarioRun> runs;
+    bool failed = false;
+    for (const Scenario& scenario : scenarios) {
         RunResult result = platform.run(scenario, RunOptions{});
         if (!result.error.empty()) {
-            std::cerr << "drawl-sim: " << file << ": run failed: " << result.error << "\n";
+            std::cerr << "drawl-sim: " << scenario.file << ": run failed: " << result.error << "\n";
             failed = true;
         }
-        runs.push_back({stem(file), std::move(result)});
+        runs.push_back({stem(scenario.file), std::move(result)});
     }
     const bool complete = printCoverage(std::cout, coverageTable(runs), runs.size());
-    if (bad) return 2;
     return complete && !failed ? 0 : 1;
 }
 

@@ -12,10 +12,14 @@ std::string number(double value) {
     char text[40];
     if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15) {
         std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
-    } else {
-        std::snprintf(text, sizeof text, "%.2f", value);
+        return text;
     }
-    return text;
+    // Two decimals at most, without trailing zeros.
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string shown = text;
+    while (shown.back() == '0') shown.pop_back();
+    if (shown.back() == '.') shown.pop_back();
+    return shown;
 }
 
 std::string unsignedClock(double value) {

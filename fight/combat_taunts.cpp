@@ -89,7 +89,7 @@ void tauntEnemies(const FoeLines& lines) {
 }  // namespace
 
 void tauntFoes() {
-    if (DRAWL_STOPS("fight seconds {} < 10", fightSeconds < kTauntAfterFightSeconds, fightSeconds)) return;
+    if (!DRAWL_AT_LEAST("fight seconds", fightSeconds, kTauntAfterFightSeconds)) return;
     if (!tauntWayOpen()) return;
 
     const Ped player = tick.playerPed;
@@ -108,7 +108,7 @@ void tauntFoes() {
     }
 
     DRAWL_PATH("PLAYER_TAUNT_LAW_*");
-    if (DRAWL_NEEDS("law draw below 50", percentDraw() >= kLawTauntDrawMin) &&
+    if (DRAWL_NEEDS("law draw below {}", percentDraw() >= kLawTauntDrawMin, kLawTauntDrawMin) &&
         !DRAWL_STOPS("last ped of group 0xCB2DC17A fighting the player", groupFoeFlag) &&
         DRAWL_NEEDS("wanted level {} not above 0", wantedLevel > 0, wantedLevel)) {
         tauntLaw();

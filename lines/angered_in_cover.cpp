@@ -29,14 +29,14 @@ bool gateOpen(const AngeredState& state) {
     if (!DRAWL_NEEDS("player below half health", hasHalfHealth(tick.playerPed))) return false;
     return !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) &&
            DRAWL_NEEDS("speech gate closed", tick.speechGate) && !DRAWL_STOPS("player unarmed", playerUnarmed) &&
-           DRAWL_NEEDS("fight seconds {} < 10", fightSeconds >= kAngerMinFightSeconds, fightSeconds);
+           DRAWL_AT_LEAST("fight seconds", fightSeconds, kAngerMinFightSeconds);
 }
 
 // Whether the ped is human is not asked here.
 bool pressesPlayer(Ped ped, const Vec3& playerPos) {
     const bool inRange = isWithin(distance3d(playerPos, entityCoords(ped)), kAngerRangeM);
-    if (!DRAWL_NEEDS("beyond 30 m", inRange)) return false;
-    if (!DRAWL_NEEDS("no bullet within 5 m", isBulletInArea(playerPos, kBulletNearM))) return false;
+    if (!DRAWL_NEEDS("beyond {} m", inRange, kAngerRangeM)) return false;
+    if (!DRAWL_NEEDS("no bullet within {} m", isBulletInArea(playerPos, kBulletNearM), kBulletNearM)) return false;
     return !DRAWL_STOPS("dead or dying", isPedDeadOrDying(ped)) &&
            DRAWL_NEEDS("not in combat with the player", isPedInCombat(ped, tick.playerPed)) &&
            !DRAWL_STOPS("a player", isPedAPlayer(ped));
@@ -60,7 +60,7 @@ void handlePending(AngeredState& state) {
     state.angerHoldStamp = gameTimer();
     state.angerPending = false;
     state.angerArmed = false;
-    if (DRAWL_NEEDS("draw {} < 50", state.angerDraw >= kAngerMinDraw, state.angerDraw)) speak("player_angered_in_cover");
+    if (DRAWL_AT_LEAST("draw", state.angerDraw, kAngerMinDraw)) speak("player_angered_in_cover");
 }
 
 }  // namespace

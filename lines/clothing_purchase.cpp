@@ -38,7 +38,7 @@ bool clothesBought(const PurchaseState& state) {
         !DRAWL_NEEDS("player not on screen", isEntityOnScreen(tick.playerPed))) {
         return false;
     }
-    return DRAWL_NEEDS("draw {} < 50", state.clothingDraw >= kClothingMinDraw, state.clothingDraw);
+    return DRAWL_AT_LEAST("draw", state.clothingDraw, kClothingMinDraw);
 }
 
 void speakClothingLine(PurchaseState& state) {

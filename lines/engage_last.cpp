@@ -10,12 +10,21 @@ constexpr int32_t kEngageLastDwellMs = 4000;
 
 bool gateOpen(const CloseQuartersState& state) {
     return !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) &&
-           DRAWL_NEEDS("speech gate closed", tick.speechGate) && !DRAWL_STOPS("several enemies", tick.multipleEnemies) &&
+           DRAWL_NEEDS("speech gate closed", tick.speechGate) &&
+           !DRAWL_STOPS("several enemies", tick.multipleEnemies) &&
            !DRAWL_STOPS("said: quiet until a tick with several enemies", state.closeQuartersSaid);
 }
 
 bool withinRange(const Vec3& playerPos, const Vec3& pos) {
     return isWithin(distance3d(playerPos, pos), kCloseQuartersRangeM);
+}
+
+bool companionWithinRange(const Vec3& playerPos, Ped companion) {
+    return DRAWL_NEEDS("companion beyond {} m", withinRange(playerPos, entityCoords(companion)), kCloseQuartersRangeM);
+}
+
+bool enemyWithinRange(const Vec3& playerPos, Ped enemy) {
+    return DRAWL_NEEDS("enemy beyond {} m", withinRange(playerPos, entityCoords(enemy)), kCloseQuartersRangeM);
 }
 
 // A fired latch closes both triggers; the line says whether the enemy has the player in view.
@@ -34,13 +43,13 @@ void scanPairs(CloseQuartersState& state) {
         DRAWL_PED(companion);
         if (DRAWL_STOPS("not a companion", pedRelationshipGroup(companion) != kCompanionGroup)) continue;
         // A companion out of reach makes none of his pairs qualify.
-        if (!DRAWL_NEEDS("companion beyond 30 m", withinRange(playerPos, entityCoords(companion)))) continue;
+        if (!companionWithinRange(playerPos, companion)) continue;
         for (int32_t j = 0; j < tick.pedCount; ++j) {
             const Ped enemy = tick.peds[j];
             DRAWL_PAIR(companion, enemy);
             if (!isCloseQuartersFoe(enemy, tick.playerPed)) continue;
             if (DRAWL_STOPS("a companion", pedRelationshipGroup(enemy) == kCompanionGroup)) continue;
-            if (!DRAWL_NEEDS("enemy beyond 30 m", withinRange(playerPos, entityCoords(enemy)))) continue;
+            if (!enemyWithinRange(playerPos, enemy)) continue;
             if (DRAWL_DWELL(state.engageLastLatch, kEngageLastDwellMs)) fire(state, enemy);
         }
     }

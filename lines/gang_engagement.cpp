@@ -25,7 +25,7 @@ bool gateOpen(const GangEngagementState& state) {
 
 bool enemyQualifies(Ped enemy) {
     return isFightingFoe(enemy, tick.playerPed) &&
-           DRAWL_NEEDS("fight seconds {} < 10", fightSeconds >= kMinFightSeconds, fightSeconds) &&
+           DRAWL_AT_LEAST("fight seconds", fightSeconds, kMinFightSeconds) &&
            DRAWL_NEEDS("player below half health", hasHalfHealth(tick.playerPed));
 }
 
@@ -33,8 +33,8 @@ bool enemyQualifies(Ped enemy) {
 void stepPair(GangEngagementState& state, Ped enemy, const Vec3& playerPos) {
     if (!enemyQualifies(enemy)) return;
     const bool badDraw = state.engageDraw < kMinDraw;
-    if (!DRAWL_NEEDS("enemy beyond 30 m", isWithinReach(playerPos, enemy, kEnemyReachM)) ||
-        DRAWL_STOPS("draw {} < 50", badDraw, state.engageDraw)) {
+    if (!DRAWL_NEEDS("enemy beyond {} m", isWithinReach(playerPos, enemy, kEnemyReachM), kEnemyReachM) ||
+        DRAWL_STOPS("draw {} < {}", badDraw, state.engageDraw, kMinDraw)) {
         if (badDraw) state.engageDrawArmed = true;
         return;
     }
@@ -53,7 +53,8 @@ void scanPairs(GangEngagementState& state) {
         const Ped companion = tick.peds[i];
         DRAWL_PED(companion);
         if (DRAWL_STOPS("not a companion", pedRelationshipGroup(companion) != kCompanionGroup)) continue;
-        if (!DRAWL_NEEDS("companion beyond 30 m", isWithinReach(playerPos, companion, kCompanionReachM))) continue;
+        const bool companionNear = isWithinReach(playerPos, companion, kCompanionReachM);
+        if (!DRAWL_NEEDS("companion beyond {} m", companionNear, kCompanionReachM)) continue;
         for (int32_t j = 0; j < tick.pedCount; ++j) {
             DRAWL_PAIR(companion, tick.peds[j]);
             stepPair(state, tick.peds[j], playerPos);

@@ -16,20 +16,21 @@ constexpr int32_t kNearMissRestMs = 60000;
 
 // A hurt player is past caring about close shaves.
 bool qualifies(const LawNearMissState& state, Ped ped) {
-    return isFightingFoe(ped, tick.playerPed) && DRAWL_NEEDS("player below half health", hasHalfHealth(tick.playerPed)) &&
+    return isFightingFoe(ped, tick.playerPed) &&
+           DRAWL_NEEDS("player below half health", hasHalfHealth(tick.playerPed)) &&
            DRAWL_NEEDS("rest until game timer {u}", state.nearMissReady, addMs(state.nearMissStamp, kNearMissRestMs)) &&
-           DRAWL_NEEDS("fight seconds {} < 10", fightSeconds >= kMinFightSeconds, fightSeconds);
+           DRAWL_AT_LEAST("fight seconds", fightSeconds, kMinFightSeconds);
 }
 
 // A good draw, a shooter at middle range and a bullet brushing past start the dwell; a bad
 // draw asks for a new one.
 void stampIfNearMiss(LawNearMissState& state, Ped ped, const Vec3& playerPos) {
-    if (DRAWL_STOPS("draw {} < 90", state.nearMissDraw < kMinDraw, state.nearMissDraw)) {
+    if (!DRAWL_AT_LEAST("draw", state.nearMissDraw, kMinDraw)) {
         state.nearMissDrawArmed = true;
         return;
     }
     if (isShooterAtMiddleRange(playerPos, ped) &&
-        DRAWL_NEEDS("no bullet within 1.5 m", isBulletInArea(playerPos, kNearMissM))) {
+        DRAWL_NEEDS("no bullet within {} m", isBulletInArea(playerPos, kNearMissM), kNearMissM)) {
         state.nearMissLatch.stampIfArmed(gameTimer());
     }
 }

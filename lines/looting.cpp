@@ -19,7 +19,8 @@ constexpr int32_t kLootRestMs = 5000;
 bool gateOpen() {
     const bool speaking = isAmbientSpeechPlaying(tick.playerPed);
     const bool looting = isTaskActive(tick.playerPed, kLootingTask);
-    return !DRAWL_STOPS("speech playing", speaking) && DRAWL_NEEDS("player not looting (flag 445)", looting) &&
+    return !DRAWL_STOPS("speech playing", speaking) &&
+           DRAWL_NEEDS("player not looting (flag {})", looting, kLootingTask) &&
            DRAWL_NEEDS("speech gate closed", tick.speechGate) && !DRAWL_STOPS("player in combat", inCombat);
 }
 
@@ -40,9 +41,11 @@ void standOverBody(LootingState& state, const Vec3& companionPos, Ped body) {
     if (!isHumanBody(body)) return;
     const Vec3 playerPos = entityCoords(tick.playerPed);
     const Vec3 bodyPos = entityCoords(body);
-    if (!DRAWL_NEEDS("companion beyond 10 m", isWithin(distance3d(playerPos, companionPos), kCompanionReachM))) return;
-    if (DRAWL_STOPS("draw {} <= 65", state.lootDraw < kLootMinDraw, state.lootDraw)) return;
-    if (!DRAWL_NEEDS("body not within 0.5 m", isNearerThan(distance3d(playerPos, bodyPos), kBodyReachM))) return;
+    const bool companionNear = isWithin(distance3d(playerPos, companionPos), kCompanionReachM);
+    if (!DRAWL_NEEDS("companion beyond {} m", companionNear, kCompanionReachM)) return;
+    if (!DRAWL_AT_LEAST("draw", state.lootDraw, kLootMinDraw)) return;
+    const bool overBody = isNearerThan(distance3d(playerPos, bodyPos), kBodyReachM);
+    if (!DRAWL_NEEDS("body not within {} m", overBody, kBodyReachM)) return;
     if (DRAWL_NEEDS("rest until game timer {u}", state.lootReady, addMs(state.lootStamp, kLootRestMs))) {
         speakOverBody(state, body);
     }

@@ -42,13 +42,15 @@ bool shotMissed(const Vec3& targetPos) {
 }
 
 bool isFarFoe(const Vec3& playerPos, const Vec3& targetPos) {
-    return !DRAWL_STOPS("dead or dying", isPedDeadOrDying(aimTarget)) && DRAWL_NEEDS("not human", isPedHuman(aimTarget)) &&
-           DRAWL_NEEDS("nearer than 15 m", isAtLeast(distance3d(playerPos, targetPos), kTargetMinRangeM)) &&
+    return !DRAWL_STOPS("dead or dying", isPedDeadOrDying(aimTarget)) &&
+           DRAWL_NEEDS("not human", isPedHuman(aimTarget)) &&
+           DRAWL_NEEDS("nearer than {} m", isAtLeast(distance3d(playerPos, targetPos), kTargetMinRangeM),
+                       kTargetMinRangeM) &&
            DRAWL_NEEDS("not in combat with the player", isPedInCombat(aimTarget, tick.playerPed));
 }
 
 void sayMiss() {
-    if (DRAWL_STOPS("chance roll below 20", runtimeRand() % 100 < kMinChance)) return;
+    if (DRAWL_STOPS("chance roll below {}", runtimeRand() % 100 < kMinChance, kMinChance)) return;
     speak(runtimeRand() % 100 < kCurseBelow ? "GENERIC_CURSE_HIGH" : "MISSED_TARGET_URGENT");
 }
 
@@ -63,7 +65,9 @@ void missedShotLines(MissedShotState& state) {
     const Vec3 playerPos = entityCoords(tick.playerPed);
     const Vec3 targetPos = entityCoords(aimTarget);
     DRAWL_PED(aimTarget);
-    if (!DRAWL_NEEDS("hit by the player, and no bullet within 2 m of it", shotMissed(targetPos))) return;
+    if (!DRAWL_NEEDS("hit by the player, and no bullet within {} m of it", shotMissed(targetPos), kHitTargetBulletM)) {
+        return;
+    }
     if (!isFarFoe(playerPos, targetPos)) return;
     if (!DRAWL_DWELL(state.missLatch, kMissDwellMs)) return;
     sayMiss();

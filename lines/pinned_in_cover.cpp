@@ -28,7 +28,7 @@ bool gateBOpen(const PinnedState& state) {
     return DRAWL_NEEDS("no fresh draw asked for", state.pinDrawArmed) &&
            DRAWL_NEEDS("player above half health", isHurt(tick.playerPed)) &&
            !DRAWL_STOPS("said: quiet until the player, in cover, is above half health", state.pinSaid) &&
-           DRAWL_NEEDS("cover ticks {} <= 20", coverTicks >= kPinnedMinCoverTicks, coverTicks);
+           DRAWL_AT_LEAST("cover ticks", coverTicks, kPinnedMinCoverTicks);
 }
 
 // The first companion within reach starts the sequence; the latch fires at every second
@@ -39,7 +39,7 @@ bool startSequence(PinnedState& state, const Vec3& playerPos) {
         DRAWL_PED(companion);
         if (DRAWL_STOPS("not a companion", pedRelationshipGroup(companion) != kCompanionGroup)) continue;
         const bool inReach = isWithin(distance3d(playerPos, entityCoords(companion)), kCompanionReachM);
-        if (!DRAWL_NEEDS("companion beyond 10 m", inReach)) continue;
+        if (!DRAWL_NEEDS("companion beyond {} m", inReach, kCompanionReachM)) continue;
         state.pinSaid = true;
         state.pinDrawArmed = true;
         if (DRAWL_DWELL(state.pinLatch, kPinnedDwellMs) &&
@@ -67,7 +67,7 @@ void pinnedInCoverLine(PinnedState& state) {
     state.pinDrawArmed = false;
     // Every draw arms the next one. Left clear after a good draw with no companion close,
     // or with no peds listed, the flag would keep gate B shut for the rest of the game.
-    if (DRAWL_STOPS("draw {} < 50", state.pinDraw < kPinnedMinDraw, state.pinDraw) || !startSequence(state, playerPos)) {
+    if (!DRAWL_AT_LEAST("draw", state.pinDraw, kPinnedMinDraw) || !startSequence(state, playerPos)) {
         state.pinDrawArmed = true;
     }
 }

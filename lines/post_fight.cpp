@@ -73,14 +73,16 @@ void examine(PostFightState& state, Ped ped, const Vec3& playerPos) {
     DRAWL_PED(ped);
     if (fightSeconds >= kOpenAfterFightSeconds) state.wonFightClosed = false;
     if (DRAWL_STOPS("a player", isPedAPlayer(ped)) ||
-        DRAWL_STOPS("closed until fight seconds reach 10 (now {})", state.wonFightClosed, fightSeconds)) {
+        DRAWL_STOPS("closed until fight seconds reach {} (now {})", state.wonFightClosed, kOpenAfterFightSeconds,
+                    fightSeconds)) {
         return;
     }
     if (!isFallenFoe(ped) || !DRAWL_NEEDS("killed by no weapon the player carries", killedByCarriedWeapon(ped))) return;
-    if (DRAWL_STOPS("a hostile within 30 m", isAnyHostilePedNearPoint(tick.playerPed, playerPos, kHostileClearM))) return;
+    const bool hostileNear = isAnyHostilePedNearPoint(tick.playerPed, playerPos, kHostileClearM);
+    if (DRAWL_STOPS("a hostile within {} m", hostileNear, kHostileClearM)) return;
     state.wonFightClosed = true;
     if (!DRAWL_DWELL(state.wonFightLatch, kWonFightDwellMs)) return;
-    if (!DRAWL_NEEDS("body beyond 30 m", isWithinReach(playerPos, ped, kBodyReachM))) return;
+    if (!DRAWL_NEEDS("body beyond {} m", isWithinReach(playerPos, ped, kBodyReachM), kBodyReachM)) return;
     speak(wonFightLine(state, ped));
 }
 

@@ -14,7 +14,7 @@ constexpr int32_t kPsychDwellMs = 1000;
 
 bool gateOpen(const PsychingState& state) {
     if (DRAWL_STOPS("player aiming", isControlPressed(0, kAimControl)) ||
-        !DRAWL_NEEDS("said: quiet until no hostile within 60 m", state.psychArmed)) {
+        !DRAWL_NEEDS("said: quiet until no hostile within {} m", state.psychArmed, kHostileNearM)) {
         return false;
     }
     if (!DRAWL_NEEDS("player below half health", hasHalfHealth(tick.playerPed)) ||
@@ -22,13 +22,14 @@ bool gateOpen(const PsychingState& state) {
         return false;
     }
     return !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) &&
-           DRAWL_NEEDS("not several enemies", tick.multipleEnemies) && DRAWL_NEEDS("speech gate closed", tick.speechGate);
+           DRAWL_NEEDS("not several enemies", tick.multipleEnemies) &&
+           DRAWL_NEEDS("speech gate closed", tick.speechGate);
 }
 
 // In range, in view, fighting the player, alive, human and not a player.
 bool facesPlayer(Ped ped, const Vec3& playerPos) {
     const bool inRange = isWithin(distance3d(playerPos, entityCoords(ped)), kPsychRangeM);
-    if (!DRAWL_NEEDS("beyond 30 m", inRange)) return false;
+    if (!DRAWL_NEEDS("beyond {} m", inRange, kPsychRangeM)) return false;
     if (!DRAWL_NEEDS("not in the player's line of sight", hasClearLineOfSight(tick.playerPed, ped))) return false;
     if (!DRAWL_NEEDS("not in combat with the player", isPedInCombat(ped, tick.playerPed))) return false;
     return !DRAWL_STOPS("dead or dying", isPedDeadOrDying(ped)) && !DRAWL_STOPS("a player", isPedAPlayer(ped)) &&

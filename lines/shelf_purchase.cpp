@@ -29,7 +29,7 @@ void refreshBaseline(PurchaseState& state) {
 // A purchase is the money below the baseline while buying, out of combat. The baseline then
 // takes that reading, so one purchase is one line and the next line needs a further drop.
 bool takePurchase(PurchaseState& state) {
-    if (!DRAWL_NEEDS("player not buying (flag 410)", playerTaskActive(kBuyingTask))) return false;
+    if (!DRAWL_NEEDS("player not buying (flag {})", playerTaskActive(kBuyingTask), kBuyingTask)) return false;
     const int32_t money = cashBalance();
     if (DRAWL_STOPS("money {} not below {}", money >= state.cashBaseline, money, state.cashBaseline) ||
         DRAWL_STOPS("player in combat", inCombat)) {
@@ -50,8 +50,8 @@ bool firstPurchase(PurchaseState& state) {
 bool furtherPurchaseWorthALine(PurchaseState& state) {
     DRAWL_PATH("PLAYER_GENERIC_BUY_SHELVES_ADDITIONAL");
     if (DRAWL_STOPS("no line yet in this visit", state.shopLineCount == 0) || !takePurchase(state)) return false;
-    return DRAWL_NEEDS("a third purchase with draw {} < 70", state.shopLineCount == 1 || state.shelfDraw >= kAdditionalMinDraw,
-                       state.shelfDraw);
+    const bool worthALine = state.shopLineCount == 1 || state.shelfDraw >= kAdditionalMinDraw;
+    return DRAWL_NEEDS("a third purchase with draw {} < {}", worthALine, state.shelfDraw, kAdditionalMinDraw);
 }
 
 void thanksOrCombatEnd(PurchaseState& state) {

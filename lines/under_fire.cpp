@@ -17,19 +17,20 @@ constexpr int32_t kUnderFireRestMs = 45000;
 
 bool qualifies(const UnderFireState& state, Ped ped) {
     return isFightingFoe(ped, tick.playerPed) &&
-           DRAWL_NEEDS("rest until game timer {u}", state.underFireReady, addMs(state.underFireStamp, kUnderFireRestMs)) &&
-           DRAWL_NEEDS("fight seconds {} < 30", fightSeconds >= kMinFightSeconds, fightSeconds);
+           DRAWL_NEEDS("rest until game timer {u}", state.underFireReady,
+                       addMs(state.underFireStamp, kUnderFireRestMs)) &&
+           DRAWL_AT_LEAST("fight seconds", fightSeconds, kMinFightSeconds);
 }
 
 // A good draw, a shooter at middle range and a bullet about start the dwell; a bad draw
 // asks for a new one.
 void stampIfUnderFire(UnderFireState& state, Ped ped, const Vec3& playerPos) {
-    if (DRAWL_STOPS("draw {} < 90", state.underFireDraw < kMinDraw, state.underFireDraw)) {
+    if (!DRAWL_AT_LEAST("draw", state.underFireDraw, kMinDraw)) {
         state.underFireDrawArmed = true;
         return;
     }
     if (isShooterAtMiddleRange(playerPos, ped) &&
-        DRAWL_NEEDS("no bullet within 30 m", isBulletInArea(playerPos, kBulletStampM))) {
+        DRAWL_NEEDS("no bullet within {} m", isBulletInArea(playerPos, kBulletStampM), kBulletStampM)) {
         state.underFireLatch.stampIfArmed(gameTimer());
     }
 }
@@ -43,7 +44,8 @@ void fire(UnderFireState& state, const Vec3& playerPos) {
     state.underFireStamp = gameTimer();
     if (near) {
         speak("player_under_fire_near");
-    } else if (DRAWL_NEEDS("no bullet within 10 m, and player below half health", hasHalfHealth(tick.playerPed))) {
+    } else if (DRAWL_NEEDS("no bullet within {} m, and player below half health", hasHalfHealth(tick.playerPed),
+                           kBulletNearM)) {
         speak("player_under_fire_far");
     }
 }

@@ -15,7 +15,8 @@ constexpr int32_t kUnseenMinRoll = 50;
 constexpr int32_t kUnseenRestMs = 10000;
 
 bool gateOpen() {
-    return DRAWL_NEEDS("player not in combat", inCombat) && DRAWL_NEEDS("player not in cover", isPedInCover(tick.playerPed)) &&
+    return DRAWL_NEEDS("player not in combat", inCombat) &&
+           DRAWL_NEEDS("player not in cover", isPedInCover(tick.playerPed)) &&
            !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed));
 }
 
@@ -46,12 +47,12 @@ void testPed(UnseenFireState& state, Ped ped, const Vec3& playerPos) {
     state.unseenSpoke = false;
 
     const bool shooterFar = isAtLeast(distance3d(playerPos, foePos), kShooterMinRangeM);
-    if (!DRAWL_NEEDS("shooter nearer than 30 m", shooterFar) ||
-        !DRAWL_NEEDS("last impact {} m away, not nearer than 5", impactNear, impactDistance)) {
+    if (!DRAWL_NEEDS("shooter nearer than {} m", shooterFar, kShooterMinRangeM) ||
+        !DRAWL_NEEDS("last impact {} m away, not nearer than {}", impactNear, impactDistance, kImpactReachM)) {
         return;
     }
     if (DRAWL_STOPS("player aiming", isControlPressed(0, kAimControl)) ||
-        DRAWL_STOPS("roll {} < 50", roll < kUnseenMinRoll, roll)) {
+        !DRAWL_AT_LEAST("roll", roll, kUnseenMinRoll)) {
         return;
     }
     if (!DRAWL_NEEDS("rest until game timer {u}", hasElapsed(gameTimer(), state.unseenStamp, kUnseenRestMs),

@@ -15,7 +15,7 @@ bool gateOpen(const CloseQuartersState& state) {
            !DRAWL_STOPS("said: quiet until a tick with several enemies", state.closeQuartersSaid) &&
            !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) &&
            !DRAWL_STOPS("player unarmed", playerUnarmed) &&
-           DRAWL_NEEDS("fight seconds {} < 10", fightSeconds >= kUnseenTauntMinFightSeconds, fightSeconds);
+           DRAWL_AT_LEAST("fight seconds", fightSeconds, kUnseenTauntMinFightSeconds);
 }
 
 // The said-mark is set before the sight test: a firing closes both triggers even when the
@@ -36,8 +36,8 @@ void scanEnemies(CloseQuartersState& state) {
         DRAWL_PED(enemy);
         if (!isCloseQuartersFoe(enemy, tick.playerPed)) continue;
         const bool inRange = isWithin(distance3d(playerPos, entityCoords(enemy)), kCloseQuartersRangeM);
-        if (!DRAWL_NEEDS("enemy beyond 30 m", inRange)) continue;
-        if (DRAWL_STOPS("draw {} < 25", state.closeQuartersDraw < kUnseenTauntMinDraw, state.closeQuartersDraw)) continue;
+        if (!DRAWL_NEEDS("enemy beyond {} m", inRange, kCloseQuartersRangeM)) continue;
+        if (!DRAWL_AT_LEAST("draw", state.closeQuartersDraw, kUnseenTauntMinDraw)) continue;
         if (DRAWL_DWELL(state.unseenTauntLatch, kUnseenTauntDwellMs)) fire(state, enemy);
     }
 }

@@ -27,7 +27,7 @@ bool inLongFightOffRails() {
     const Ped player = tick.playerPed;
     return !DRAWL_STOPS("player in a boat", isPedInAnyBoat(player)) &&
            !DRAWL_STOPS("player in a train", isPedInAnyTrain(player)) &&
-           DRAWL_NEEDS("fight seconds {} < 10", fightSeconds >= kMinFightSeconds, fightSeconds);
+           DRAWL_AT_LEAST("fight seconds", fightSeconds, kMinFightSeconds);
 }
 
 void speakMovingLines() {

@@ -53,7 +53,7 @@ TEST(Coverage, EveryRowMadeIsComplete) {
     std::ostringstream out;
     EXPECT_TRUE(sim::printCoverage(out, sim::coverageTable({runSaying("everything", all)}), 1));
     EXPECT_NE(out.str().find(std::to_string(all.size()) + " of " + std::to_string(all.size()) +
-                             " lines and blocks made by 1 scenarios\n"),
+                             " lines and blocks made; 1 scenarios run\n"),
               std::string::npos);
 }
 
@@ -62,7 +62,7 @@ TEST(Coverage, TheRowsNoScenarioMakesAreListed) {
     EXPECT_FALSE(sim::printCoverage(out, sim::coverageTable({runSaying("one", {{"WON_FIGHT", 4}})}), 1));
     const std::string text = out.str();
     EXPECT_NE(text.find("WON_FIGHT                                4 post_fight           one\n"), std::string::npos);
-    EXPECT_NE(text.find("made by none:\n"), std::string::npos);
+    EXPECT_NE(text.find(". Made by none:\n"), std::string::npos);
     EXPECT_NE(text.find("  player_taunt_enemy_unseen from block 9 unseen_taunt\n"), std::string::npos);
     EXPECT_EQ(text.find("  WON_FIGHT from block"), std::string::npos);
 }

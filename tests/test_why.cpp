@@ -65,7 +65,7 @@ const WhyCase kCases[] = {
    +   29200 ms  tick   1752  said: quiet until a tick with several enemies
 )"},
     {"cover", "cover/pinned_cover_ticks_21.json", "PLAYER_PINNED_IN_COVER", {1900, 8200},
-     R"(   +    1900 ms  tick     19  cover ticks 20 <= 20
+     R"(   +    1900 ms  tick     19  cover ticks 20 < 21
    +    2000 ms  tick     20  micah: dwell until game timer 7000
    +    2100 ms  tick     21  said: quiet until the player, in cover, is above half health
    +    8000 ms  tick     80  player above half health
@@ -101,6 +101,8 @@ const WhyCase kCases[] = {
    +   24070 ms  tick   2407  pause until tick count 29060
 )"},
 };
+
+void PrintTo(const WhyCase& c, std::ostream* out) { *out << c.family << ": " << c.scenario << " --why " << c.line; }
 
 // The why section without its headings, which name the blocks and the window.
 std::string whyLines(const WhyCase& c) {

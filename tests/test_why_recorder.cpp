@@ -111,7 +111,7 @@ TEST_F(Recording, OnlyWatchedBlocksGetVerdictsButEveryBlockIsKnown) {
 
 TEST(FormatStop, FillsNumbersClocksAndHashes) {
     const double values[2] = {-1.0, 4.5};
-    EXPECT_EQ(sim::formatStop("rest until tick count {u}, speed {} m/s", values), "rest until tick count 4294967295, speed 4.50 m/s");
+    EXPECT_EQ(sim::formatStop("rest until tick count {u}, speed {} m/s", values), "rest until tick count 4294967295, speed 4.5 m/s");
     const double group[2] = {static_cast<double>(0xCB2DC17Au), 0};
     EXPECT_EQ(sim::formatStop("of group {x}", group), "of group 0xCB2DC17A");
     const double none[2] = {};
