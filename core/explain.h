@@ -1,6 +1,6 @@
 // Hooks for the mod developers' tools (which block spoke, why a line did or did not come).
-// A switch of the Linux build only: without DRAWL_EXPLAIN every hook compiles to nothing,
-// so the shipped plug-in carries none of it.
+// A switch of the Linux build only: without DRAWL_EXPLAIN a test hook is the bare test it
+// wraps and every other hook is nothing, so the shipped plug-in carries none of it.
 //
 // A test hook wraps a value the trigger computes anyway and hands it back unchanged, so
 // every short-cut and the order of the game's queries stay as they are. Its text says, in
@@ -12,8 +12,7 @@
 #include <cstdint>
 
 #if defined(DRAWL_EXPLAIN)
-// Defined by the stand-in.
-// The tick's loop is entering block `number`.
+// Defined by the stand-in. The tick's loop is entering block `number`.
 void explainBlock(int32_t number);
 // The block's scan turns to one ped, or to a pair (a companion and another ped).
 void explainPed(int32_t ped);
@@ -43,7 +42,8 @@ bool explainDwell(Latch& latch, int32_t dwellMs) {
 // `blocks` true stops the line.
 #define DRAWL_STOPS(stop, blocks, ...) (!explainTest(stop, !(blocks)__VA_OPT__(, ) __VA_ARGS__))
 #define DRAWL_DWELL(latch, dwellMs) explainDwell(latch, dwellMs)
-// `value` must reach `minimum`; `name` is what the value is ("draw", "fight seconds").
+// `value` must reach `minimum`; `name` is what the value is ("draw", "fight seconds"). Under
+// the switch both are read twice, so they must be plain values.
 #define DRAWL_AT_LEAST(name, value, minimum) \
     explainTest(name " {} < {}", (value) >= (minimum), value, minimum)
 #else

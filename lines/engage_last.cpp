@@ -19,14 +19,6 @@ bool withinRange(const Vec3& playerPos, const Vec3& pos) {
     return isWithin(distance3d(playerPos, pos), kCloseQuartersRangeM);
 }
 
-bool companionWithinRange(const Vec3& playerPos, Ped companion) {
-    return DRAWL_NEEDS("companion beyond {} m", withinRange(playerPos, entityCoords(companion)), kCloseQuartersRangeM);
-}
-
-bool enemyWithinRange(const Vec3& playerPos, Ped enemy) {
-    return DRAWL_NEEDS("enemy beyond {} m", withinRange(playerPos, entityCoords(enemy)), kCloseQuartersRangeM);
-}
-
 // A fired latch closes both triggers; the line says whether the enemy has the player in view.
 void fire(CloseQuartersState& state, Ped enemy) {
     state.closeQuartersSaid = true;
@@ -43,13 +35,15 @@ void scanPairs(CloseQuartersState& state) {
         DRAWL_PED(companion);
         if (DRAWL_STOPS("not a companion", pedRelationshipGroup(companion) != kCompanionGroup)) continue;
         // A companion out of reach makes none of his pairs qualify.
-        if (!companionWithinRange(playerPos, companion)) continue;
+        const bool companionNear = withinRange(playerPos, entityCoords(companion));
+        if (!DRAWL_NEEDS("companion beyond {} m", companionNear, kCloseQuartersRangeM)) continue;
         for (int32_t j = 0; j < tick.pedCount; ++j) {
             const Ped enemy = tick.peds[j];
             DRAWL_PAIR(companion, enemy);
             if (!isCloseQuartersFoe(enemy, tick.playerPed)) continue;
             if (DRAWL_STOPS("a companion", pedRelationshipGroup(enemy) == kCompanionGroup)) continue;
-            if (!enemyWithinRange(playerPos, enemy)) continue;
+            const bool enemyNear = withinRange(playerPos, entityCoords(enemy));
+            if (!DRAWL_NEEDS("enemy beyond {} m", enemyNear, kCloseQuartersRangeM)) continue;
             if (DRAWL_DWELL(state.engageLastLatch, kEngageLastDwellMs)) fire(state, enemy);
         }
     }
