@@ -64,6 +64,7 @@ void WhyRecorder::enterBlock(int32_t number, uint64_t tick, uint32_t offsetMs) {
 void WhyRecorder::startPart() {
     gatesPassed_ = 0;
     scanning_ = false;
+    outerPassed_ = -1;
     current_ = {};
     haveBest_ = false;
 }
@@ -88,17 +89,21 @@ void WhyRecorder::startSubject(Subject subject, int32_t first, int32_t second) {
 }
 
 void WhyRecorder::ped(int32_t handle) {
-    if (active_) startSubject(Subject::ped, handle, 0);
+    if (!active_) return;
+    startSubject(Subject::ped, handle, 0);
+    outerPassed_ = -1;
 }
 
 void WhyRecorder::pair(int32_t first, int32_t second) {
     if (!active_) return;
-    // A pair goes on from the tests its first ped has just passed as the scan's outer ped.
+    // Each pair goes on from the tests its first ped passed as the scan's outer ped.
     if (current_.subject == Subject::ped && current_.first == first && !current_.stop) {
-        current_ = {Subject::pair, first, second, current_.passed, nullptr, {}};
+        outerPassed_ = current_.passed;
+        current_ = {Subject::pair, first, second, outerPassed_, nullptr, {}};
         return;
     }
     startSubject(Subject::pair, first, second);
+    if (outerPassed_ >= 0) current_.passed = outerPassed_;
 }
 
 void WhyRecorder::scanEnd() {
@@ -145,11 +150,18 @@ void WhyRecorder::path(const char* line) {
     startPart();
 }
 
+bool WhyRecorder::listsNoPeds() const {
+    const int32_t listed = static_cast<int32_t>(world_.peds.size()) + (world_.player.listed ? 1 : 0);
+    return world_.faults.reportedPedCount.value_or(listed) <= 0;
+}
+
 void WhyRecorder::closePart() {
     consider(current_);
     const Attempt& verdict = haveBest_ ? best_ : current_;
     BlockVerdict out{tick_, offsetMs_, block_, path_ ? path_ : "", describe(verdict), {}};
     if (verdict.stop) out.stop = formatStop(verdict.stop, verdict.values);
+    // A scan over an empty list passes every test it makes: there is none to fail.
+    else if (verdict.subject == Subject::none && listsNoPeds()) out.stop = "no peds listed";
     verdicts_.push_back(std::move(out));
 }
 

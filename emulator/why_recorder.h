@@ -59,6 +59,7 @@ private:
     void startSubject(Subject subject, int32_t first, int32_t second);
     std::string name(int32_t handle) const;
     std::string describe(const Attempt& attempt) const;
+    bool listsNoPeds() const;
 
     const World& world_;
     std::set<int32_t> watched_;
@@ -69,6 +70,7 @@ private:
     const char* path_ = nullptr;
     int32_t gatesPassed_ = 0;  // the tests passed before the block's scan began
     bool scanning_ = false;
+    int32_t outerPassed_ = -1;  // the tests the outer ped of the pairs now scanned passed; -1 for none
     Attempt current_;
     Attempt best_;
     bool haveBest_ = false;

@@ -37,7 +37,7 @@ const WhyCase kCases[] = {
    +   19010 ms  tick   1901  fallen: dwell until game timer 24010
 )"},
     {"engagement", "fight/engage_gang_draw.json", "player_combat_engage_gang", {9000, 22000},
-     R"(   +    9000 ms  tick    900  dutch + player: a player
+     R"(   +    9000 ms  tick    900  dutch + near_gunman: fight seconds 9 < 10
    +    9020 ms  tick    902  dutch + near_gunman: draw 49 < 50
    +   20000 ms  tick   2000  dutch + near_gunman: dwell until game timer 22000
    +   22000 ms  tick   2200  asked for

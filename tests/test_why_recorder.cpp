@@ -53,11 +53,14 @@ TEST_F(Recording, AScanNamesThePedThatGotFurthest) {
     EXPECT_EQ(v.stop, "draw 42 < 50");
 }
 
-TEST_F(Recording, APairGoesOnFromItsCompanionsTests) {
+TEST_F(Recording, EachPairGoesOnFromItsCompanionsTests) {
     why.ped(handle("dutch"));
     why.test("not a companion", true, 0, 0);
     why.test("companion beyond 30 m", true, 0, 0);
+    why.pair(handle("dutch"), handle("dutch"));
+    why.test("not in combat with the player", false, 0, 0);
     why.pair(handle("dutch"), handle("bandit"));
+    why.test("not in combat with the player", true, 0, 0);
     why.test("dead or dying", false, 0, 0);
     why.ped(handle("drifter"));
     why.test("not a companion", true, 0, 0);
@@ -95,6 +98,17 @@ TEST_F(Recording, EachWayOfABlocksLinesHasAVerdictOfItsOwn) {
     EXPECT_EQ(why.verdicts()[1].stop, "the visit has had a line");
     EXPECT_EQ(why.verdicts()[2].path, "THANKS*");
     EXPECT_EQ(why.verdicts()[2].stop, "still in the shop");
+}
+
+TEST_F(Recording, AScanOverNoPedsSaysSo) {
+    why.test("gate", true, 0, 0);
+    EXPECT_EQ(only().stop, "");
+    world.peds.clear();
+    world.player.listed = false;
+    why.enterBlock(5, 8, 137);
+    why.test("gate", true, 0, 0);
+    why.finish();
+    EXPECT_EQ(why.verdicts().back().stop, "no peds listed");
 }
 
 TEST_F(Recording, OnlyWatchedBlocksGetVerdictsButEveryBlockIsKnown) {
