@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <set>
 
 #include "emulator/scenario.h"
 
@@ -56,12 +57,16 @@ bool printCoverage(std::ostream& out, const std::vector<CoverageRow>& rows, size
     std::snprintf(line, sizeof line, "%-40s %-22s %s\n", "line", "block", "scenarios that make it come");
     out << line;
     size_t made = 0;
+    std::set<std::string_view> linesMade;
     for (const CoverageRow& row : rows) {
         std::snprintf(line, sizeof line, "%-40s %-22s ", std::string(row.line->name).c_str(), blockName(*row.block).c_str());
         out << line << joined(row.scenarios) << "\n";
-        if (!row.scenarios.empty()) ++made;
+        if (row.scenarios.empty()) continue;
+        ++made;
+        linesMade.insert(row.line->name);
     }
-    out << made << " of " << rows.size() << " lines and blocks made; " << scenarioCount << " scenarios run";
+    out << linesMade.size() << " of " << catalogueLines().size() << " lines made, " << made << " of " << rows.size()
+        << " with each block that can say them; " << scenarioCount << " scenarios run";
     if (made == rows.size()) {
         out << "\n";
         return true;

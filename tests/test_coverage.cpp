@@ -52,8 +52,10 @@ TEST(Coverage, EveryRowMadeIsComplete) {
     }
     std::ostringstream out;
     EXPECT_TRUE(sim::printCoverage(out, sim::coverageTable({runSaying("everything", all)}), 1));
-    EXPECT_NE(out.str().find(std::to_string(all.size()) + " of " + std::to_string(all.size()) +
-                             " lines and blocks made; 1 scenarios run\n"),
+    const std::string lines = std::to_string(sim::catalogueLines().size());
+    const std::string rows = std::to_string(all.size());
+    EXPECT_NE(out.str().find(lines + " of " + lines + " lines made, " + rows + " of " + rows +
+                             " with each block that can say them; 1 scenarios run\n"),
               std::string::npos);
 }
 
