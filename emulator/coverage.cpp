@@ -4,13 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <set>
 
-#include "emulator/scenario.h"
-
-#ifndef DRAWL_BUNDLED_SCENARIOS
-#define DRAWL_BUNDLED_SCENARIOS "scenarios"
-#endif
+#include "emulator/commands.h"
+#include "emulator/scenario_files.h"
 
 namespace sim {
 
@@ -78,43 +76,23 @@ bool printCoverage(std::ostream& out, const std::vector<CoverageRow>& rows, size
     return false;
 }
 
-std::string bundledScenarioDir() { return DRAWL_BUNDLED_SCENARIOS; }
-
-std::vector<std::string> bundledScenarioFiles() {
-    std::vector<std::string> files;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(bundledScenarioDir(), error)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-int coverageMain(const std::vector<std::string>& files, Platform& platform) {
+int coverageCommand(const std::vector<std::string>& paths, Platform& platform) {
     if (!platform.explains()) {
         std::cerr << "drawl-sim: coverage needs the Linux build, whose plug-in says which block asked for each line\n";
         return 2;
     }
-    const std::vector<std::string> chosen = files.empty() ? bundledScenarioFiles() : files;
-    if (chosen.empty()) {
-        std::cerr << "drawl-sim: no scenarios found under " << bundledScenarioDir() << "\n";
-        return 2;
+    std::vector<std::string> files;
+    try {
+        files = paths.empty() ? bundledScenarioFiles() : scenarioFiles(paths);
+    } catch (const std::exception& error) {
+        return usageError(error.what());
     }
     // A table over fewer files than asked for would hide what the missing ones make come.
     std::vector<Scenario> scenarios;
-    bool bad = false;
-    for (const std::string& file : chosen) {
-        try {
-            scenarios.push_back(loadScenarioFile(file));
-        } catch (const ScenarioError& error) {
-            std::cerr << "drawl-sim: " << file << ": " << error.path << ": " << error.what() << "\n";
-            bad = true;
-        } catch (const std::exception& error) {
-            std::cerr << "drawl-sim: " << file << ": " << error.what() << "\n";
-            bad = true;
-        }
+    for (const std::string& file : files) {
+        if (std::optional<Scenario> scenario = loadOrReport(file)) scenarios.push_back(std::move(*scenario));
     }
-    if (bad) return 2;
+    if (scenarios.size() < files.size()) return 2;
     std::vector<ScenarioRun> runs;
     bool failed = false;
     for (const Scenario& scenario : scenarios) {

@@ -28,11 +28,5 @@ std::vector<CoverageRow> coverageTable(const std::vector<ScenarioRun>& runs);
 // Prints the table and the rows no scenario made; true when there are none.
 bool printCoverage(std::ostream& out, const std::vector<CoverageRow>& rows, size_t scenarioCount);
 
-// The folder of the bundled scenarios, and every .json file under it, sorted.
-std::string bundledScenarioDir();
-std::vector<std::string> bundledScenarioFiles();
-
-// The command: 0 every line made from every block, 1 a gap or a failed run, 2 bad input.
-int coverageMain(const std::vector<std::string>& files, Platform& platform);
 
 }  // namespace sim

@@ -43,44 +43,15 @@ std::string answer(const std::vector<const BlockVerdict*>& verdicts, std::string
     return "ran through without a line";
 }
 
-bool parseMs(const std::string& text, uint32_t& out) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    out = static_cast<uint32_t>(std::stoul(text));
-    return true;
-}
-
 bool inWindow(uint32_t offsetMs, const WhyWindow& window) {
     return offsetMs >= window.fromMs && (!window.toMs || offsetMs <= *window.toMs);
 }
 
 }  // namespace
 
-int takeWhyOption(const std::vector<std::string>& args, size_t& i, WhyRequest& request, std::string& error) {
-    const std::string& option = args[i];
-    if (option != "--why" && option != "--from" && option != "--to") return 0;
-    if (i + 1 >= args.size()) {
-        error = option + (option == "--why" ? " needs a line name" : " needs a game time in ms");
-        return -1;
-    }
-    const std::string& value = args[++i];
-    if (option == "--why") {
-        request.line = findCatalogueLine(value);
-        if (!request.line) error = "--why: \"" + value + "\" is not a line the plug-in can say";
-        return request.line ? 1 : -1;
-    }
-    uint32_t ms = 0;
-    if (!parseMs(value, ms)) {
-        error = option + " needs a game time in ms, not '" + value + "'";
-        return -1;
-    }
-    if (option == "--from") request.window.fromMs = ms;
-    else request.window.toMs = ms;
-    request.windowGiven = true;
-    return 1;
-}
-
 bool checkWhyRequest(const WhyRequest& request, const Platform& platform, std::string& error) {
     if (request.windowGiven && !request.line) error = "--from and --to go with --why";
+    else if (request.window.toMs && request.window.fromMs > *request.window.toMs) error = "--from lies after --to";
     else if (request.line && !platform.explains()) error = "--why needs the Linux build: the shipped plug-in carries no explanations";
     return error.empty();
 }

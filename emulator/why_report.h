@@ -24,9 +24,6 @@ struct WhyRequest {
     bool windowGiven = false;
 };
 
-// Takes `--why LINE`, `--from MS` or `--to MS` at args[i], moving i past its value: 1 when
-// taken, 0 when args[i] is none of them, -1 with `error` set when its value is bad.
-int takeWhyOption(const std::vector<std::string>& args, size_t& i, WhyRequest& request, std::string& error);
 // False with `error` set when the request cannot be met (a window without a line, or a
 // platform whose plug-in carries no explanations).
 bool checkWhyRequest(const WhyRequest& request, const Platform& platform, std::string& error);

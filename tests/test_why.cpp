@@ -5,7 +5,6 @@
 
 #include <sstream>
 
-#include "emulator/coverage.h"
 #include "emulator/linux/linux_platform.h"
 #include "emulator/why_report.h"
 
@@ -13,7 +12,7 @@ namespace {
 
 struct WhyCase {
     const char* family;
-    const char* scenario;  // under the bundled scenarios' folder
+    const char* scenario;  // under scenarios/
     const char* line;
     sim::WhyWindow window;
     const char* expected;  // the lines after each block's heading
@@ -109,7 +108,7 @@ std::string whyLines(const WhyCase& c) {
     const sim::CatalogueLine* line = sim::findCatalogueLine(c.line);
     EXPECT_NE(line, nullptr);
     if (!line) return {};
-    const sim::Scenario scenario = sim::loadScenarioFile(sim::bundledScenarioDir() + "/" + c.scenario);
+    const sim::Scenario scenario = sim::loadScenarioFile(std::string(DRAWL_SOURCE_DIR) + "/scenarios/" + c.scenario);
     sim::RunOptions options;
     options.whyBlocks = sim::whyBlocksOf(*line);
     sim::LinuxPlatform platform;

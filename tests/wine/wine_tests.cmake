@@ -47,4 +47,10 @@ endforeach()
 add_test(NAME wine.identity COMMAND ${DRAWL_COMPARE_RUNS} ${DRAWL_COMPARE_ARGS} ${DRAWL_SCENARIOS})
 list(APPEND DRAWL_WINE_TESTS wine.identity)
 
+# The trace and the picture of a run, with pointers of every kind, as the Linux runner makes them.
+add_test(NAME wine.tools
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/compare-tools.sh ${DRAWL_COMPARE_ARGS}
+                 scenarios/fight/demo_ambush.json scenarios/gunfire/unseen_fire_line.json)
+list(APPEND DRAWL_WINE_TESTS wine.tools)
+
 set_tests_properties(${DRAWL_WINE_TESTS} PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300)
