@@ -9,8 +9,9 @@ function(drawl_plugin_library name)
   add_library(${name} STATIC ${DRAWL_PLUGIN_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   if(copy_LIKE)
-    target_compile_definitions(${name} PUBLIC
-      $<FILTER:$<TARGET_PROPERTY:${copy_LIKE},COMPILE_DEFINITIONS>,EXCLUDE,^DRAWL_FRAME_CACHE=>)
+    target_compile_definitions(${name}
+      PRIVATE $<FILTER:$<TARGET_PROPERTY:${copy_LIKE},COMPILE_DEFINITIONS>,EXCLUDE,^DRAWL_FRAME_CACHE=>
+      INTERFACE $<FILTER:$<TARGET_PROPERTY:${copy_LIKE},INTERFACE_COMPILE_DEFINITIONS>,EXCLUDE,^DRAWL_FRAME_CACHE=>)
   endif()
   target_compile_definitions(${name} PUBLIC ${copy_DEFINITIONS})
 endfunction()

@@ -13,6 +13,11 @@ set(DRAWL_DIST_ASI_RELATIVE dist/drawl.asi)
 add_test(NAME wine.binary_tables
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/check-binary.sh ${CMAKE_OBJDUMP} ${DRAWL_DIST_ASI})
 
+# The Linux build's explanations stay out of what players install.
+add_test(NAME wine.no_explain
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/check-no-explain.sh ${CMAKE_OBJDUMP} ${DRAWL_DIST_ASI}
+                 ${CMAKE_CURRENT_SOURCE_DIR})
+
 # The prefix is made once, before any test needs it.
 add_test(NAME wine.prefix COMMAND ${DRAWL_WINE_RUN} ${DRAWL_WINEPREFIX} --create)
 set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
