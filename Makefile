@@ -2,7 +2,7 @@
 
 SCENARIO ?= scenarios/fight/demo_ambush.json
 
-.PHONY: demo test deps linux linux-asan windows clean
+.PHONY: demo test bench deps linux linux-asan windows clean
 
 deps:
 	@tools/install-deps.sh
@@ -36,6 +36,11 @@ test: linux linux-asan windows
 	ctest --preset linux
 	ctest --preset linux-asan
 	ctest --preset windows
+
+# The frame cache's benchmark: every world, cached and uncached side by side.
+BENCH_ARGS ?=
+bench: linux
+	build/linux/drawl-bench $(BENCH_ARGS)
 
 clean:
 	rm -rf build dist

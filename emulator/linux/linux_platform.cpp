@@ -10,6 +10,7 @@
 #include "emulator/linux/ucontext_script.h"
 
 #include "core/shared_state.h"
+#include "emulator/linux/ucontext_script.h"
 
 extern "C" int32_t drawlEntry(ScriptModule module, uint32_t reason);
 extern "C" char speechRequest;
