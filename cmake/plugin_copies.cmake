@@ -7,7 +7,7 @@
 function(drawl_plugin_library name)
   cmake_parse_arguments(PARSE_ARGV 1 copy "" "LIKE" "DEFINITIONS")
   add_library(${name} STATIC ${DRAWL_PLUGIN_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   if(copy_LIKE)
     target_compile_definitions(${name}
       PRIVATE $<FILTER:$<TARGET_PROPERTY:${copy_LIKE},COMPILE_DEFINITIONS>,EXCLUDE,^DRAWL_FRAME_CACHE=>
@@ -35,12 +35,12 @@ function(drawl_renamed_plugin name)
     OUTPUT ${renamed}
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOBJCOPY=${CMAKE_OBJCOPY} -DPREFIX=${copy_PREFIX}
             -DINPUT=$<TARGET_FILE:${name}_unrenamed> -DOUTPUT=${renamed}
-            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/rename_symbols.cmake
-    DEPENDS ${name}_unrenamed ${CMAKE_CURRENT_SOURCE_DIR}/cmake/rename_symbols.cmake
+            -P ${PROJECT_SOURCE_DIR}/cmake/rename_symbols.cmake
+    DEPENDS ${name}_unrenamed ${PROJECT_SOURCE_DIR}/cmake/rename_symbols.cmake
     COMMENT "Plug-in copy ${name}: global symbols prefixed with ${copy_PREFIX}")
   add_custom_target(${name}_rename DEPENDS ${renamed})
   add_library(${name} INTERFACE)
   add_dependencies(${name} ${name}_rename)
   target_link_libraries(${name} INTERFACE ${renamed})
-  target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
 endfunction()

@@ -87,6 +87,29 @@ PointerUse pointerUse(uint64_t hash, size_t argIndex) {
 
 bool drawnAfresh(uint64_t hash) { return hash == kGameRandom; }
 
+namespace {
+
+std::string describeLine(const SpokenLine& spoken) {
+    return spoken.line + " in the voice " + spoken.voice + (spoken.second ? " through the second record" : "") +
+           " at tick " + std::to_string(spoken.tick) + ", frame " + std::to_string(spoken.frame);
+}
+
+}  // namespace
+
+std::string firstDifference(const RunLog& a, const RunLog& b) {
+    for (size_t i = 0; i < a.lines.size() || i < b.lines.size(); ++i) {
+        if (i < a.lines.size() && i < b.lines.size() && a.lines[i] == b.lines[i]) continue;
+        const std::string first = i < a.lines.size() ? describeLine(a.lines[i]) : "nothing";
+        const std::string second = i < b.lines.size() ? describeLine(b.lines[i]) : "nothing";
+        return "line " + std::to_string(i + 1) + ": " + first + ", against " + second;
+    }
+    if (a.ticks != b.ticks || a.frames != b.frames) {
+        return std::to_string(a.ticks) + " ticks in " + std::to_string(a.frames) + " frames, against " +
+               std::to_string(b.ticks) + " in " + std::to_string(b.frames);
+    }
+    return {};
+}
+
 uint32_t standardFrameMs(uint32_t clockOffset) { return clockOffset % 50 == 34 ? 16 : 17; }
 
 // --- A run
@@ -121,7 +144,7 @@ void FuzzHost::reset(const PluginUnderTest& plugin, AnswerSource& source) {
     registrations_ = unregistrations_ = 0;
     registeredModule_ = unregisteredModule_ = nullptr;
     script_ = nullptr;
-    nativeCalls_ = 0;
+    pedPairs_ = 0;
     callOpen_ = false;
     answers_.clear();
     pedListKnown_ = false;
@@ -147,7 +170,7 @@ void FuzzHost::unloadPlugin() {
 
 void FuzzHost::runFrames() {
     fiber_.start(script_);
-    for (uint64_t frame = 0; frame < kFuzzMaxFrames && nativeCalls_ < kFuzzMaxNativeCalls && beginFrame(frame); ++frame) {
+    for (uint64_t frame = 0; frame < kFuzzMaxFrames && pedPairs_ < kFuzzMaxPedPairs && beginFrame(frame); ++frame) {
         onScript_ = true;
         fiber_.resume();
         onScript_ = false;
@@ -217,7 +240,6 @@ uint64_t* FuzzHost::nativeCall() {
     if (!callOpen_) broken("nativeCall without nativeInit");
     if (!onScript_) broken("a native called outside the script");
     callOpen_ = false;
-    ++nativeCalls_;
     const sim::NativeDef* def = nativeOf(callHash_);
     if (!def) broken("a native that is not in the table: " + hex(callHash_));
     checkArguments(*def);
@@ -410,6 +432,7 @@ int32_t FuzzHost::worldGetAllPeds(int32_t* peds, int32_t capacity) {
     pedListFrame_ = frame_;
     const int32_t room = std::max(capacity, 0);
     const int32_t listed = std::clamp(pedList_.reported, 0, room);
+    pedPairs_ += static_cast<uint64_t>(listed) * static_cast<uint64_t>(listed);
     const int32_t written = std::min(static_cast<int32_t>(pedList_.handles.size()), room);
     for (int32_t i = 0; i < room; ++i) {
         if (i >= listed) peds[i] = static_cast<int32_t>(kPoisonHandleBase | static_cast<uint32_t>(i));

@@ -17,10 +17,11 @@
 namespace fuzz {
 
 // A run ends after about 50 s of game at 60 frames a second (inputs that jump the clocks go
-// much further), or at the first frame after this many native calls: a world that lists a
-// thousand peds makes the pair scans ask a million questions a tick.
+// much further), or at the first frame after the ped lists' squared lengths add up to this:
+// the pair scans make a list of a thousand peds cost a million steps a tick. Both limits
+// depend on the answers alone, so every build of the plug-in runs as long on an input.
 constexpr uint64_t kFuzzMaxFrames = 3000;
-constexpr uint64_t kFuzzMaxNativeCalls = 3'000'000;
+constexpr uint64_t kFuzzMaxPedPairs = 4'000'000;
 
 // One linked copy of the plug-in: its entry and its two speech records.
 struct PluginUnderTest {
@@ -44,6 +45,10 @@ struct RunLog {
     uint64_t frames = 0;
     uint64_t ticks = 0;
 };
+
+// Where two runs part: the first line one says and the other does not (or says elsewhere),
+// or their lengths; empty when they are the same.
+std::string firstDifference(const RunLog& a, const RunLog& b);
 
 // What the game is asked: the native and its arguments. Pointers are left out (they say
 // where an answer goes, not what is asked) and texts count by their content.
@@ -172,7 +177,7 @@ private:
     ScriptModule unregisteredModule_ = nullptr;
     ScriptFunction script_ = nullptr;
 
-    uint64_t nativeCalls_ = 0;
+    uint64_t pedPairs_ = 0;
     bool callOpen_ = false;
     uint64_t callHash_ = 0;
     std::vector<uint64_t> args_;

@@ -1,5 +1,6 @@
 // libFuzzer target: every answer the host gives, taken from the input, against the plug-in's
-// real loop; each input starts the plug-in as a fresh load would.
+// real loop, as shipped and without the frame cache: both must ask for the same lines. Each
+// input starts each copy as a fresh load would.
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -33,16 +34,31 @@ void printTotals() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::prepareLinkedPlugin();
+    fuzz::prepareLinkedPlugins();
     std::atexit(printTotals);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+fuzz::RunLog runAfresh(const fuzz::PluginUnderTest& plugin, const uint8_t* data, size_t size) {
     static fuzz::FuzzHost host;
     fuzz::restorePluginState();
     fuzz::InputAnswers answers(data, size);
-    const fuzz::RunLog log = host.run(fuzz::linkedPlugin(), answers);
+    return host.run(plugin, answers);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const auto plugins = fuzz::linkedPlugins();
+    const fuzz::RunLog log = runAfresh(plugins[0], data, size);
+    const std::string difference = fuzz::firstDifference(log, runAfresh(plugins[1], data, size));
+    if (!difference.empty()) {
+        std::fprintf(stderr, "drawl-fuzz: %s and %s ask for different lines: %s\n", plugins[0].name, plugins[1].name,
+                     difference.c_str());
+        std::abort();
+    }
     ++gTotals.inputs;
     gTotals.ticks += log.ticks;
     gTotals.lines += log.lines.size();

@@ -6,21 +6,31 @@
 #include "core/speech.h"
 #include "fuzz/plugin_state.h"
 
-extern "C" int32_t drawlEntry(ScriptModule module, uint32_t reason);
+extern "C" int32_t shipped_drawlEntry(ScriptModule module, uint32_t reason);
+extern "C" SpeechRequest shipped_speechRequest;
+extern "C" SpeechRequest shipped_secondRequest;
+extern "C" int32_t nocache_drawlEntry(ScriptModule module, uint32_t reason);
+extern "C" SpeechRequest nocache_speechRequest;
+extern "C" SpeechRequest nocache_secondRequest;
 
 namespace fuzz {
 
-const PluginUnderTest& linkedPlugin() {
-    static const PluginUnderTest plugin{"drawl", drawlEntry, &speechRequest, &secondRequest};
-    return plugin;
+std::span<const PluginUnderTest> linkedPlugins() {
+    static const PluginUnderTest copies[] = {
+        {"drawl", shipped_drawlEntry, &shipped_speechRequest, &shipped_secondRequest},
+        {"drawl without the frame cache", nocache_drawlEntry, &nocache_speechRequest, &nocache_secondRequest},
+    };
+    return copies;
 }
 
-void prepareLinkedPlugin() {
+void prepareLinkedPlugins() {
     keepPluginStateImage();
-    const PluginUnderTest& plugin = linkedPlugin();
-    if (!inPluginState(plugin.mainRecord, sizeof(SpeechRequest)) || !inPluginState(plugin.secondRecord, sizeof(SpeechRequest))) {
-        std::fprintf(stderr, "drawl-fuzz: the speech records lie outside the plug-in's state block\n");
-        std::abort();
+    for (const PluginUnderTest& plugin : linkedPlugins()) {
+        if (!inPluginState(plugin.mainRecord, sizeof(SpeechRequest)) ||
+            !inPluginState(plugin.secondRecord, sizeof(SpeechRequest))) {
+            std::fprintf(stderr, "drawl-fuzz: the speech records of %s lie outside the state blocks\n", plugin.name);
+            std::abort();
+        }
     }
 }
 

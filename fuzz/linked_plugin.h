@@ -1,14 +1,18 @@
-// The copy of the plug-in linked into the fuzz programs, started afresh for each run.
+// The copies of the plug-in linked into the fuzz programs: as shipped, and without the frame
+// cache. Each run starts one afresh.
 #pragma once
+
+#include <span>
 
 #include "fuzz/fuzz_host.h"
 
 namespace fuzz {
 
-const PluginUnderTest& linkedPlugin();
+// The shipped build first.
+std::span<const PluginUnderTest> linkedPlugins();
 
-// Keeps the image of the plug-in's static state and checks that the block holds it; once,
+// Keeps the image of the plug-ins' static state and checks that the blocks hold it; once,
 // before any run.
-void prepareLinkedPlugin();
+void prepareLinkedPlugins();
 
 }  // namespace fuzz

@@ -30,11 +30,18 @@ struct Block {
 Block gBlocks[] = {{drawl_plugin_data_begin, drawl_plugin_data_end, {}},
                    {drawl_plugin_bss_begin, drawl_plugin_bss_end, {}}};
 
-// Byte by byte and unseen by the address sanitizer: the blocks hold the redzones it puts
-// between the plug-in's globals, which an instrumented copy would report.
-__attribute__((no_sanitize("address"))) void copyBytes(volatile unsigned char* to, const unsigned char* from,
-                                                        size_t count) {
-    for (size_t i = 0; i < count; ++i) to[i] = from[i];
+// Unseen by the address sanitizer: the blocks hold the redzones it puts between the
+// plug-in's globals, which an instrumented copy (or the library's memcpy) would report.
+// Word by word where both ends allow it; the volatile keeps the loop from becoming a memcpy.
+__attribute__((no_sanitize("address"))) void copyBytes(unsigned char* to, const unsigned char* from, size_t count) {
+    size_t i = 0;
+    if ((reinterpret_cast<uintptr_t>(to) | reinterpret_cast<uintptr_t>(from)) % sizeof(uint64_t) == 0) {
+        auto* toWords = reinterpret_cast<volatile uint64_t*>(to);
+        const auto* fromWords = reinterpret_cast<const uint64_t*>(from);
+        for (; i + sizeof(uint64_t) <= count; i += sizeof(uint64_t)) toWords[i / sizeof(uint64_t)] = fromWords[i / sizeof(uint64_t)];
+    }
+    auto* toBytes = reinterpret_cast<volatile unsigned char*>(to);
+    for (; i < count; ++i) toBytes[i] = from[i];
 }
 
 }  // namespace

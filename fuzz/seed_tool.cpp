@@ -1,5 +1,6 @@
-// drawl-fuzz-seed: turns runs of scenarios into inputs for the host fuzzer, and checks that
-// such an input replays its run exactly, also when another run came before it in the same
+// drawl-fuzz-seed: turns runs of scenarios (by the plug-in as shipped) into inputs for the
+// host fuzzer, and checks that such an input replays its run exactly, on the shipped build and
+// on the build without the frame cache, also when other runs came before it in the same
 // process (the plug-in's state is put back between runs).
 //
 //   drawl-fuzz-seed record SCENARIO OUTPUT   write the input for SCENARIO's run
@@ -30,9 +31,10 @@ bool record(const std::string& file, Recording& recording) {
     try {
         const sim::Scenario scenario = sim::loadScenarioFile(file);
         fuzz::restorePluginState();
-        fuzz::ScenarioAnswers answers(scenario, fuzz::linkedPlugin());
+        const fuzz::PluginUnderTest& shipped = fuzz::linkedPlugins()[0];
+        fuzz::ScenarioAnswers answers(scenario, shipped);
         fuzz::FuzzHost host;
-        recording.log = host.run(fuzz::linkedPlugin(), answers);
+        recording.log = host.run(shipped, answers);
         if (!answers.error().empty()) {
             std::cerr << file << ": the stand-in failed the run: " << answers.error() << "\n";
             return false;
@@ -45,11 +47,11 @@ bool record(const std::string& file, Recording& recording) {
     }
 }
 
-fuzz::RunLog replay(const std::vector<uint8_t>& input) {
+fuzz::RunLog replay(const fuzz::PluginUnderTest& plugin, const std::vector<uint8_t>& input) {
     fuzz::restorePluginState();
     fuzz::InputAnswers answers(input.data(), input.size());
     fuzz::FuzzHost host;
-    return host.run(fuzz::linkedPlugin(), answers);
+    return host.run(plugin, answers);
 }
 
 std::string describe(const fuzz::RunLog& log) {
@@ -58,10 +60,6 @@ std::string describe(const fuzz::RunLog& log) {
         text += " " + line.line + "@" + std::to_string(line.tick) + (line.second ? "(second)" : "");
     }
     return text;
-}
-
-bool sameRun(const fuzz::RunLog& a, const fuzz::RunLog& b) {
-    return a.lines == b.lines && a.frames == b.frames && a.ticks == b.ticks;
 }
 
 int recordOne(const std::string& file, const std::string& output) {
@@ -84,12 +82,14 @@ int check(const std::vector<std::string>& files) {
     }
     int status = 0;
     for (size_t i = 0; i < files.size(); ++i) {
-        const fuzz::RunLog replayed = replay(recordings[i].input);
-        const bool same = sameRun(replayed, recordings[i].log);
-        std::cout << (same ? "same: " : "DIFFERENT: ") << files[i] << " (" << recordings[i].input.size() << " bytes)\n";
-        if (!same) {
-            std::cout << "  recorded: " << describe(recordings[i].log) << "\n  replayed: " << describe(replayed) << "\n";
-            status = 1;
+        for (const fuzz::PluginUnderTest& plugin : fuzz::linkedPlugins()) {
+            const std::string difference = fuzz::firstDifference(recordings[i].log, replay(plugin, recordings[i].input));
+            std::cout << (difference.empty() ? "same" : "DIFFERENT") << " on " << plugin.name << ": " << files[i] << " ("
+                      << recordings[i].input.size() << " bytes)\n";
+            if (!difference.empty()) {
+                std::cout << "  recorded against replayed: " << difference << "\n";
+                status = 1;
+            }
         }
     }
     return status;
@@ -99,7 +99,7 @@ int check(const std::vector<std::string>& files) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    fuzz::prepareLinkedPlugin();
+    fuzz::prepareLinkedPlugins();
     if (args.size() == 3 && args[0] == "record") return recordOne(args[1], args[2]);
     if (args.size() >= 2 && args[0] == "check") return check({args.begin() + 1, args.end()});
     std::cerr << "usage: drawl-fuzz-seed record SCENARIO OUTPUT | check SCENARIO...\n";

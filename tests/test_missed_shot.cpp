@@ -13,7 +13,9 @@
 
 namespace {
 
+#if !DRAWL_FRAME_CACHE
 constexpr uint64_t kPlayerPedQuery = 0x096275889B8E0EE0;
+#endif
 constexpr uint64_t kWeaponQuery = 0x3A87E44BB9A01D54;
 constexpr uint64_t kAimQuery = 0xA6817C110B830EAD;
 
