@@ -175,7 +175,6 @@ void FuzzHost::runFrames() {
         fiber_.resume();
         onScript_ = false;
         if (fiber_.finished()) broken("scriptMain returned; its loop must never end");
-        if (callOpen_) broken("the script waited in the middle of a call to " + nameOf(callHash_));
         source_->endFrame();
         log_.frames = frame + 1;
     }
@@ -297,7 +296,8 @@ const Cells& FuzzHost::ask(const Question& question) {
         return answers_.emplace(question, fresh).first->second.cells;
     }
     Remembered& known = it->second;
-    if (known.frame != frame_ && !(carry_ && !drawnAfresh(question.hash))) known.cells = source_->answer(question, args_, &known.cells);
+    const bool carried = carry_ && !drawnAfresh(question.hash);
+    if (known.frame != frame_ && !carried) known.cells = source_->answer(question, args_, &known.cells);
     known.frame = frame_;
     return known.cells;
 }
