@@ -24,11 +24,15 @@ struct Totals {
 } gTotals;
 
 void printTotals() {
+    std::string unheard;
+    for (const sim::CatalogueLine& line : sim::catalogueLines()) {
+        if (!gTotals.heard.count(std::string(line.name))) unheard += " " + std::string(line.name);
+    }
     std::fprintf(stderr,
-                 "drawl-fuzz: %llu inputs, %llu ticks in all, at most %llu in one input; %llu lines asked for, "
-                 "%zu of the plug-in's %zu\n",
+                 "drawl-fuzz: %llu inputs, each on both builds, %llu ticks in all, at most %llu in one input; %llu lines "
+                 "asked for, %zu of the plug-in's %zu; never:%s\n",
                  gTotals.inputs, gTotals.ticks, gTotals.longestRun, gTotals.lines, gTotals.heard.size(),
-                 sim::catalogueLines().size());
+                 sim::catalogueLines().size(), unheard.c_str());
 }
 
 }  // namespace
