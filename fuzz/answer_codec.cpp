@@ -195,9 +195,11 @@ constexpr uint8_t kRawHandle = 0xFF;
 constexpr uint8_t kZeroHandle = 0xFE;
 constexpr uint8_t kLongList = 0xFF;
 
+// Every other value reports what was written: a full list costs the pair scans a million
+// steps a tick, so it is rare.
 enum ReportedCount : uint8_t {
-    kTruth = 0,  // 0..9 all report what was written
-    kMinusOne = 10,
+    kTruth = 0,
+    kMinusOne = 0xFA,
     kLowest,
     kCapacity,
     kPastCapacity,
@@ -213,7 +215,7 @@ int32_t readHandle(InputStream& in, HandlePool pool) {
 }
 
 int32_t readReported(InputStream& in, int32_t written, int32_t capacity) {
-    switch (in.byte() & 0x0F) {
+    switch (in.byte()) {
         case kMinusOne: return -1;
         case kLowest: return std::numeric_limits<int32_t>::min();
         case kCapacity: return capacity;
