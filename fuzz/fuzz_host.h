@@ -18,11 +18,11 @@ namespace fuzz {
 
 // A run ends after about 50 s of game at 60 frames a second (inputs that jump the clocks go
 // much further), or at the first frame after the ped lists' squared lengths add up to this:
-// the pair scans make a list of a thousand peds cost a million steps a tick (a hundred peds
-// still get 1600 frames). Both limits
-// depend on the answers alone, so every build of the plug-in runs as long on an input.
+// the pair scans make a full list of 1024 companions cost about half a second a tick under
+// the sanitizers. Both limits depend on the answers alone, so every build of the plug-in
+// runs as long on an input.
 constexpr uint64_t kFuzzMaxFrames = 3000;
-constexpr uint64_t kFuzzMaxPedPairs = 16'000'000;
+constexpr uint64_t kFuzzMaxPedPairs = 2'000'000;
 
 // One linked copy of the plug-in: its entry and its two speech records.
 struct PluginUnderTest {
