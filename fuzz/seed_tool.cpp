@@ -5,8 +5,10 @@
 //
 //   drawl-fuzz-seed record SCENARIO OUTPUT   write the input for SCENARIO's run
 //   drawl-fuzz-seed check SCENARIO...        record each, then replay each; 1 on a difference
+//   drawl-fuzz-seed replay INPUT             the lines an input makes each build ask for
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -95,6 +97,19 @@ int check(const std::vector<std::string>& files) {
     return status;
 }
 
+int replayOne(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.eof() && !in) {
+        std::cerr << file << ": cannot read the input\n";
+        return 2;
+    }
+    for (const fuzz::PluginUnderTest& plugin : fuzz::linkedPlugins()) {
+        std::cout << plugin.name << ": " << describe(replay(plugin, input)) << "\n";
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +117,7 @@ int main(int argc, char** argv) {
     fuzz::prepareLinkedPlugins();
     if (args.size() == 3 && args[0] == "record") return recordOne(args[1], args[2]);
     if (args.size() >= 2 && args[0] == "check") return check({args.begin() + 1, args.end()});
-    std::cerr << "usage: drawl-fuzz-seed record SCENARIO OUTPUT | check SCENARIO...\n";
+    if (args.size() == 2 && args[0] == "replay") return replayOne(args[1]);
+    std::cerr << "usage: drawl-fuzz-seed record SCENARIO OUTPUT | check SCENARIO... | replay INPUT\n";
     return 2;
 }
