@@ -1,11 +1,12 @@
 #include "emulator/scenario.h"
 
 #include <cmath>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "emulator/joaat.h"
+#include "emulator/natives.h"
+#include "emulator/scenario_checks.h"
+#include "emulator/strict_json.h"
 
 namespace sim {
 
@@ -13,23 +14,12 @@ using nlohmann::json;
 
 namespace {
 
-std::string describe(const json& value) {
-    switch (value.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "a boolean";
-        case json::value_t::string: return "a text";
-        case json::value_t::array: return "an array";
-        case json::value_t::object: return "an object";
-        default: return "a number";
-    }
-}
-
 [[noreturn]] void fail(const std::string& path, const std::string& message) {
     throw ScenarioError(path, message);
 }
 
 [[noreturn]] void expected(const std::string& path, const std::string& what, const json& got) {
-    fail(path, "expected " + what + ", got " + describe(got));
+    fail(path, "expected " + what + ", got " + writtenValue(got));
 }
 
 // Walks the fields of one object, refusing any that nobody asked for.
@@ -71,10 +61,11 @@ bool readBool(const json& v, const std::string& path) {
 
 int64_t readInteger(const json& v, const std::string& path, int64_t lo, int64_t hi) {
     if (!v.is_number_integer()) expected(path, "an integer", v);
-    const int64_t n = v.is_number_unsigned() ? static_cast<int64_t>(v.get<uint64_t>()) : v.get<int64_t>();
-    if (n < lo || n > hi) {
-        fail(path, "expected an integer from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                       ", got " + std::to_string(n));
+    // An unsigned number beyond the signed range must not wrap round into it.
+    const bool beyondSigned = v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX);
+    const int64_t n = beyondSigned ? 0 : v.get<int64_t>();
+    if (beyondSigned || n < lo || n > hi) {
+        fail(path, "expected an integer from " + std::to_string(lo) + " to " + std::to_string(hi) + ", got " + v.dump());
     }
     return n;
 }
@@ -98,23 +89,28 @@ std::string readText(const json& v, const std::string& path) {
     return v.get<std::string>();
 }
 
-// A hash: a number, a "0x..." text, or a name hashed as the game does.
+bool isGameName(const std::string& text) {
+    bool anyLetter = false;
+    for (char c : text) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        if (!letter && !(c >= '0' && c <= '9')) return false;
+        anyLetter = anyLetter || letter;
+    }
+    return anyLetter;
+}
+
+// A hash: a number, a "0x..." text of up to eight hexadecimal digits, or a name (letters,
+// digits, underscores) hashed as the game does. Anything looser is refused, not guessed at.
 uint32_t readHash(const json& v, const std::string& path) {
     if (v.is_number_integer()) return readWord(v, path);
     if (!v.is_string()) expected(path, "a hash (a name, a number or a \"0x...\" text)", v);
     const std::string text = v.get<std::string>();
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        size_t used = 0;
-        unsigned long long n = 0;
-        try {
-            n = std::stoull(text.substr(2), &used, 16);
-        } catch (const std::exception&) {
-            used = 0;
-        }
-        if (used != text.size() - 2 || n > UINT32_MAX) expected(path, "a 32-bit hexadecimal hash", v);
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        uint64_t n = 0;
+        if (!parseHexDigits(std::string_view(text).substr(2), 8, n)) expected(path, "a 32-bit hexadecimal hash (\"0x\" and 1 to 8 hexadecimal digits)", v);
         return static_cast<uint32_t>(n);
     }
-    if (text.empty()) expected(path, "a hash name", v);
+    if (!isGameName(text)) expected(path, "a hash name (letters, digits and underscores), a number or a \"0x...\" text", v);
     return joaat(text);
 }
 
@@ -145,14 +141,18 @@ std::set<std::string> readIds(const json& v, const std::string& path, const IdSe
     return ids;
 }
 
-std::map<int32_t, std::set<uint32_t>> readPadControls(const json& v, const std::string& path) {
+std::map<int32_t, std::set<uint32_t>> readPadControls(const json& v, const std::string& path, ControlQuery query) {
     Fields pads(v, path);
     std::map<int32_t, std::set<uint32_t>> result;
     for (const char* pad : {"0", "2"}) {
         if (const json* controls = pads.get(pad)) {
             std::set<uint32_t>& set = result[std::stoi(pad)];
             const json& array = readArray(*controls, pads.at(pad));
-            for (size_t i = 0; i < array.size(); ++i) set.insert(readHash(array[i], item(pads.at(pad), i)));
+            for (size_t i = 0; i < array.size(); ++i) {
+                const uint32_t hash = readHash(array[i], item(pads.at(pad), i));
+                checkAskedControl(hash, array[i], item(pads.at(pad), i), query);
+                set.insert(hash);
+            }
         }
     }
     pads.rejectUnknown();
@@ -196,15 +196,9 @@ void readPedFields(Fields& f, SimPed& ped, const Known& known, bool isThePlayer)
         for (auto it = v->begin(); it != v->end(); ++it) {
             const std::string key = it.key();
             const std::string path = f.at("weapons") + "." + key;
-            size_t used = 0;
-            int point = -1;
-            try {
-                point = std::stoi(key, &used);
-            } catch (const std::exception&) {
-                used = 0;
-            }
-            if (used != key.size() || point < 0) fail(path, "expected an attach point number as the key");
-            ped.weapons[point] = readHash(*weapons.get(key), path);
+            // One spelling per point, so "0" and "00" cannot both name it.
+            if (!isPlainDecimal(key)) fail(path, "expected an attach point number as the key (\"0\", \"1\", ..., no sign or leading zero)");
+            ped.weapons[std::stoi(key)] = readHash(*weapons.get(key), path);
         }
     }
     if (const json* v = f.get("tasks")) {
@@ -266,8 +260,8 @@ void readReadings(const json& v, const std::string& path, Readings& r) {
     if (const json* x = f.get("standing")) r.standing = readInt32(*x, f.at("standing"));
     if (const json* x = f.get("wanted_level")) r.wantedLevel = readInt32(*x, f.at("wanted_level"));
     if (const json* x = f.get("interior_scene")) r.interiorScene = readBool(*x, f.at("interior_scene"));
-    if (const json* x = f.get("pressed")) r.pressed = readPadControls(*x, f.at("pressed"));
-    if (const json* x = f.get("disabled")) r.disabled = readPadControls(*x, f.at("disabled"));
+    if (const json* x = f.get("pressed")) r.pressed = readPadControls(*x, f.at("pressed"), ControlQuery::pressed);
+    if (const json* x = f.get("disabled")) r.disabled = readPadControls(*x, f.at("disabled"), ControlQuery::enabled);
     if (const json* x = f.get("bullets")) {
         r.bullets.clear();
         const json& array = readArray(*x, f.at("bullets"));
@@ -322,14 +316,12 @@ void readFaults(const json& v, const std::string& path, HostFaults& faults) {
         for (size_t i = 0; i < array.size(); ++i) {
             const std::string p = item(f.at(key), i);
             const std::string text = readText(array[i], p);
-            size_t used = 0;
-            unsigned long long n = 0;
-            try {
-                n = std::stoull(text, &used, 16);
-            } catch (const std::exception&) {
-                used = 0;
+            uint64_t n = 0;
+            const bool prefixed = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+            if (!prefixed || !parseHexDigits(std::string_view(text).substr(2), 16, n)) {
+                fail(p, "expected a native hash such as \"0x4F67E8ECA7D3F667\", got " + writtenValue(array[i]));
             }
-            if (used != text.size()) fail(p, "expected a native hash such as \"0x4F67E8ECA7D3F667\"");
+            if (!findNative(n)) fail(p, "the plug-in calls no native " + text + ", so the fault would never show");
             target.insert(n);
         }
     };
@@ -469,7 +461,11 @@ Expectation readExpectation(const json& v, const std::string& path) {
     Expectation e;
     e.line = readText(f.require("line"), f.at("line"));
     if (e.line.empty()) fail(f.at("line"), "expected a line name or \"*\"");
-    if (const json* x = f.get("voice")) e.voice = readText(*x, f.at("voice"));
+    if (e.line != "*") checkLineName(e.line, f.at("line"));
+    if (const json* x = f.get("voice")) {
+        e.voice = readText(*x, f.at("voice"));
+        checkVoiceName(*e.voice, f.at("voice"));
+    }
     if (const json* x = f.get("record")) {
         e.record = readText(*x, f.at("record"));
         if (*e.record != "main" && *e.record != "second") fail(f.at("record"), "expected \"main\" or \"second\"");
@@ -485,25 +481,39 @@ Expectation readExpectation(const json& v, const std::string& path) {
     n("count", e.count);
     n("min", e.min);
     n("max", e.max);
-    if (const json* x = f.get("same_tick_as")) e.sameTickAs = readText(*x, f.at("same_tick_as"));
+    if (const json* x = f.get("same_tick_as")) {
+        e.sameTickAs = readText(*x, f.at("same_tick_as"));
+        checkLineName(*e.sameTickAs, f.at("same_tick_as"));
+    }
     ms("min_gap_ms", e.minGapMs);
     ms("max_gap_ms", e.maxGapMs);
     if (const json* x = f.get("note")) e.note = readText(*x, f.at("note"));
     f.rejectUnknown();
     if (e.count && (e.min || e.max)) fail(path, "give either \"count\" or \"min\"/\"max\", not both");
     if (e.fromMs && e.toMs && *e.fromMs > *e.toMs) fail(path, "\"from_ms\" lies after \"to_ms\"");
+    if (e.min && e.max && *e.min > *e.max) {
+        fail(path, "\"min\" (" + std::to_string(*e.min) + ") is greater than \"max\" (" + std::to_string(*e.max) + ")");
+    }
     return e;
+}
+
+// A change or a window after the run's last frame could never be seen.
+void checkMomentsWithinRun(const Scenario& s) {
+    const uint32_t lastFrame = lastFrameStartMs(s.durationMs, s.frameMs);
+    for (const TimelineEntry& entry : s.timeline) {
+        checkReachedByRun(entry.atMs, lastFrame, s.durationMs, entry.path + ".at_ms", "no tick would see the change");
+    }
+    for (size_t i = 0; i < s.expectations.size(); ++i) {
+        if (!s.expectations[i].fromMs) continue;
+        checkReachedByRun(*s.expectations[i].fromMs, lastFrame, s.durationMs, "$.expect[" + std::to_string(i) + "].from_ms",
+                          "no line can come within the window");
+    }
 }
 
 }  // namespace
 
 Scenario parseScenario(const std::string& text, const std::string& file) {
-    json root;
-    try {
-        root = json::parse(text);
-    } catch (const json::parse_error& error) {
-        throw std::runtime_error(std::string("invalid JSON: ") + error.what());
-    }
+    const json root = parseStrictJson(text);
     Scenario s;
     s.file = file;
     Fields f(root, "$");
@@ -569,15 +579,8 @@ Scenario parseScenario(const std::string& text, const std::string& file) {
         for (size_t i = 0; i < array.size(); ++i) s.expectations.push_back(readExpectation(array[i], item(f.at("expect"), i)));
     }
     f.rejectUnknown();
+    checkMomentsWithinRun(s);
     return s;
-}
-
-Scenario loadScenarioFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open the file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseScenario(text.str(), file);
 }
 
 void applyChanges(World& world, const TimelineEntry& entry) { applyEntry(world, entry.changes, entry.path); }
