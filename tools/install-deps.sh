@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake make g++ libgtest-dev nlohmann-json3-dev valgrind
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine64
-  libbenchmark-dev clang libclang-rt-14-dev libxml2-utils unzip
+  libbenchmark-dev clang libclang-rt-14-dev libxml2-utils unzip jq
 )
 
 missing=()
