@@ -2,7 +2,7 @@
 
 SCENARIO ?= scenarios/fight/demo_ambush.json
 
-.PHONY: demo test deps linux linux-ubsan windows clean
+.PHONY: demo test soak deps linux linux-ubsan windows clean
 
 deps:
 	@tools/install-deps.sh
@@ -30,6 +30,10 @@ test: linux linux-ubsan windows
 	ctest --preset linux
 	ctest --preset linux-ubsan
 	ctest --preset windows
+
+# The long soak: 120 simulated hours of random worlds, every line family's spacing checked.
+soak: linux
+	build/linux/drawl-soak --hours 10 --seeds 12 --jobs $(shell nproc)
 
 clean:
 	rm -rf build dist

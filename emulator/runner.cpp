@@ -66,6 +66,7 @@ RunResult runScenario(const Scenario& scenario, PluginLoader& loader, ScriptCont
     StandIn host(scenario);
     setCurrentStandIn(&host);
     host.setTracing(options.trace);
+    host.setObserver(options.observer);
     host.applyDueChanges();
     RunResult result;
     std::string loadError;

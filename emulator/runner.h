@@ -14,6 +14,7 @@ namespace sim {
 
 struct RunOptions {
     bool trace = false;  // keep every native call
+    RunObserver* observer = nullptr;  // watches the run as it happens, in the process that runs it
 };
 
 struct RunResult {

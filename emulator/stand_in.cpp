@@ -89,14 +89,17 @@ int32_t StandIn::gameRandom(int32_t min, int32_t max) {
 }
 
 int32_t StandIn::crtRand() {
+    int32_t value = 0;
     if (!world_.crtQueue.empty()) {
-        const int32_t value = world_.crtQueue.front();
+        value = world_.crtQueue.front();
         world_.crtQueue.erase(world_.crtQueue.begin());
-        return value;
+    } else {
+        // The Microsoft runtime's generator, from its default seed of 1.
+        crtState_ = crtState_ * 214013u + 2531011u;
+        value = static_cast<int32_t>((crtState_ >> 16) & 0x7FFF);
     }
-    // The Microsoft runtime's generator, from its default seed of 1.
-    crtState_ = crtState_ * 214013u + 2531011u;
-    return static_cast<int32_t>((crtState_ >> 16) & 0x7FFF);
+    if (observer_) observer_->crtRandDrawn(*this, value);
+    return value;
 }
 
 void StandIn::fail(const std::string& message) {
@@ -163,6 +166,7 @@ uint64_t* StandIn::nativeCall() {
     }
     if (tracing_) trace_.push_back({frame_, tickIndex_, callHash_, args_});
     def->handler(*this, args_, results_);
+    if (observer_) observer_->nativeCalled(*this, callHash_);
     if (world_.faults.nullResults.count(callHash_)) return nullptr;
     return results_;
 }
@@ -233,6 +237,7 @@ void StandIn::recordSpeech(int32_t speaker, uint64_t recordAddress) {
     else if (record == secondRecord_) event.record = "second";
     else return fail("speech request \"" + event.line + "\" from a record that is neither of the plug-in's two");
     speech_.push_back(std::move(event));
+    if (observer_) observer_->speechRecorded(*this, speech_.back());
 }
 
 }  // namespace sim

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "emulator/plugin_loader.h"
+#include "emulator/run_observer.h"
 #include "emulator/scenario.h"
 #include "emulator/world.h"
 
@@ -75,6 +76,7 @@ public:
     }
     void setOnScript(bool onScript) { onScript_ = onScript; }
     void setTracing(bool tracing) { tracing_ = tracing; }
+    void setObserver(RunObserver* observer) { observer_ = observer; }
     // The milliseconds of the wait the script is in, once it has handed control back.
     uint32_t pendingWaitMs() const { return pendingWaitMs_; }
 
@@ -115,6 +117,7 @@ private:
     ScriptContext* context_ = nullptr;
     bool onScript_ = false;
     bool tracing_ = false;
+    RunObserver* observer_ = nullptr;
     uint32_t pendingWaitMs_ = 0;
     const void* mainRecord_ = nullptr;
     const void* secondRecord_ = nullptr;

@@ -50,17 +50,35 @@ if [[ $mode == wine ]]; then
   exec "$(dirname "$0")/../wine/compare-runs.sh" --must-pass "$source_dir" "$linux_sim" "$@" "${variants[@]%%|*}"
 fi
 
+# One variant: its verdict goes to VARIANT.verdict, empty when it held.
+check_variant() {  # VARIANT SCENARIO
+  local variant=$1 as_written=$out_dir/$(basename "$2" .json).as-written
+  if ! "$linux_sim" run "$variant" >"$variant.out" 2>&1; then
+    { echo "FAIL $variant: the run missed its expectations"; grep -E 'MISSED|FAILED' "$variant.out"; } >"$variant.verdict"
+  elif ! diff "$as_written" <(timeline <"$variant.out") >"$variant.diff"; then
+    { echo "FAIL $variant: not what $2 says with its own clocks:"; head -n 12 "$variant.diff"; } >"$variant.verdict"
+  else
+    : >"$variant.verdict"
+  fi
+}
+
+for pair in "${variants[@]}"; do
+  scenario=${pair##*|} as_written=$out_dir/$(basename "${pair##*|}" .json).as-written
+  [[ -f $as_written ]] || "$linux_sim" run "$scenario" | timeline >"$as_written"
+done
+jobs_max=$(nproc 2>/dev/null || echo 4)
+for pair in "${variants[@]}"; do
+  check_variant "${pair%%|*}" "${pair##*|}" &
+  (( $(jobs -rp | wc -l) >= jobs_max )) && wait -n
+done
+wait
+
 failures=0
 for pair in "${variants[@]}"; do
-  variant=${pair%%|*} scenario=${pair##*|}
-  as_written=$out_dir/$(basename "$scenario" .json).as-written
-  [[ -f $as_written ]] || "$linux_sim" run "$scenario" | timeline >"$as_written"
-  if ! "$linux_sim" run "$variant" >"$variant.out" 2>&1; then
-    echo "FAIL $variant: the run missed its expectations"; grep -E 'MISSED|FAILED' "$variant.out"; failures=$((failures + 1)); continue
-  fi
-  if ! diff "$as_written" <(timeline <"$variant.out") >"$variant.diff"; then
-    echo "FAIL $variant: not what $scenario says with its own clocks:"; head -n 12 "$variant.diff"; failures=$((failures + 1)); continue
-  fi
+  verdict=${pair%%|*}.verdict
+  [[ -s $verdict ]] || continue
+  cat "$verdict"
+  failures=$((failures + 1))
 done
 echo "wrap table: $(( ${#variants[@]} - failures )) of ${#variants[@]} runs held their rests across the crossing"
 [[ $failures -eq 0 ]]
