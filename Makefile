@@ -20,6 +20,12 @@ windows: deps
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows
 
+# The release: dist/drawl-VERSION-win64.zip (drawl.asi, the guide, the licence), built by the
+# windows preset with everything else.
+.PHONY: dist
+dist: windows
+	@ls -t dist/drawl-*-win64.zip | head -n 1
+
 WINE_SIM = tests/wine/wine-run.sh build/windows/wineprefix build/windows/drawl-sim.exe --plugin dist/drawl.asi
 
 demo: linux windows

@@ -9,9 +9,11 @@ set(DRAWL_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
 # The import library for the host's decorated names, made from our own .def.
 set(DRAWL_SCRIPTHOOK_DEF ${CMAKE_CURRENT_SOURCE_DIR}/host/scripthook.def)
 set(DRAWL_SCRIPTHOOK_IMPLIB ${CMAKE_CURRENT_BINARY_DIR}/libscripthook.a)
+# Named relative to the build folder: dlltool turns the name into symbols of drawl.asi.
 add_custom_command(
   OUTPUT ${DRAWL_SCRIPTHOOK_IMPLIB}
-  COMMAND ${CMAKE_DLLTOOL} -m i386:x86-64 -d ${DRAWL_SCRIPTHOOK_DEF} -l ${DRAWL_SCRIPTHOOK_IMPLIB}
+  COMMAND ${CMAKE_DLLTOOL} -m i386:x86-64 -d ${DRAWL_SCRIPTHOOK_DEF} -l libscripthook.a
+  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
   DEPENDS ${DRAWL_SCRIPTHOOK_DEF}
   COMMENT "Import library for ScriptHookRDR2.dll")
 add_custom_target(scripthook_implib DEPENDS ${DRAWL_SCRIPTHOOK_IMPLIB})
@@ -26,10 +28,12 @@ target_link_options(drawl_asi PRIVATE ${DRAWL_STATIC_RUNTIME} -Wl,--exclude-all-
 target_link_libraries(drawl_asi PRIVATE ${DRAWL_SCRIPTHOOK_IMPLIB})
 
 # The main job leaves the binary players install in dist/.
-set(DRAWL_DIST_ASI ${CMAKE_CURRENT_SOURCE_DIR}/dist/drawl.asi)
+set(DRAWL_DIST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/dist CACHE PATH
+    "Where drawl.asi and the release zip go (the wine tests run dist/drawl.asi)")
+set(DRAWL_DIST_ASI ${DRAWL_DIST_DIR}/drawl.asi)
 add_custom_command(
   OUTPUT ${DRAWL_DIST_ASI}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_SOURCE_DIR}/dist
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DRAWL_DIST_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:drawl_asi> ${DRAWL_DIST_ASI}
   DEPENDS drawl_asi
   COMMENT "dist/drawl.asi")
@@ -57,3 +61,5 @@ target_link_options(drawl-sim PRIVATE ${DRAWL_STATIC_RUNTIME})
 add_dependencies(drawl-sim stand_in_host drawl_asi)
 
 include(tests/wine/wine_tests.cmake)
+
+include(cmake/release.cmake)

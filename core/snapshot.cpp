@@ -1,5 +1,6 @@
 #include "core/snapshot.h"
 
+#include "core/distance.h"
 #include "core/shared_state.h"
 #include "host/natives.h"
 #include "host/platform.h"
@@ -61,7 +62,7 @@ bool countsAsHostile(Ped ped, Ped playerPed) {
     const bool player = isPedAPlayer(ped);
     if (group == kCompanionGroup || player) return false;
     const Vec3 playerPos = entityCoords(playerPed);
-    if (distance3d(playerPos, entityCoords(ped)) > kCensusRangeM) return false;
+    if (!isWithin(distance3d(playerPos, entityCoords(ped)), kCensusRangeM)) return false;
     if (!isPedInCombat(ped, 0)) return false;
     const bool human = isPedHuman(ped);
     const bool dead = isPedDeadOrDying(ped);

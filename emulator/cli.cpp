@@ -1,23 +1,37 @@
-// drawl-sim's command line.
+// drawl-sim's command line: the commands and their options, in one place.
+#include <charconv>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "emulator/runner.h"
+#include "emulator/commands.h"
 
 namespace sim {
 
 namespace {
 
-const char* const kUsage = R"(usage: drawl-sim run [--trace] FILE...
+const char* const kUsage = R"(usage: drawl-sim run [--svg OUT.svg] [--trace OUT.jsonl [--trace-from MS] [--trace-to MS]] FILE...
+       drawl-sim list [FILE...]
+       drawl-sim lines
        drawl-sim --help
 
-Runs each scenario FILE against a freshly loaded drawl plug-in through the stand-in host,
-frame by frame at 60 frames a second, prints the lines the player said (game time since the
-start, game timer, tick count, frame, tick, line, voice, speech record) and whether each
-expectation was met.
+run    Runs each scenario FILE (or every .json file under a folder) against a freshly loaded
+       drawl plug-in through the stand-in host, frame by frame at 60 frames a second, prints
+       the lines the player said (game time since the start, game timer, tick count, frame,
+       tick, line, voice, speech record) and whether each expectation was met. A run of
+       more than a minute of game time shows its progress on standard error when that is a
+       terminal.
+list   Prints each scenario file (the bundled ones under scenarios/ by default) with its
+       one-line title.
+lines  Prints every line the plug-in can say, with its family and the trigger that says it.
 
-  --trace   also print every game function the plug-in called, before each line
+Options of run:
+  --svg OUT.svg        draws the run's timeline as an SVG picture; with several files OUT
+                       is a folder and each picture is named after its scenario
+  --trace OUT.jsonl    writes every game-function call and speech request as JSON Lines
+                       ("-" for standard output; the report then goes to standard error)
+  --trace-from MS      keeps only records from MS of game time on (ms since the start)
+  --trace-to MS        keeps only records up to MS of game time
 
 A scenario is a JSON object:
   name, description, duration_ms        what it is and how long it runs (game ms)
@@ -35,58 +49,122 @@ A scenario is a JSON object:
 Hashes (groups, models, weapons, controls) are names, numbers or "0x..." texts.
 Unknown fields are errors. The full format is in docs/scenarios.md.
 
-Exit status: 0 every expectation met, 1 one missed or a run failed, 2 bad file or argument.
+Exit status: 0 every expectation met, 1 one missed or a run failed, 2 bad file or argument
+(the worst of all files; a bad file is reported and the others still run).
 )";
+
+bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+bool readMs(const std::string& text, uint32_t& ms) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// --- The options of `run` that take a value: each returns an error message, empty when fine.
+
+std::string takeSvg(const std::string& value, RunRequest& request) {
+    if (value == "-") return "--svg needs a file or folder name";
+    request.svgPath = value;
+    return {};
+}
+
+std::string takeTrace(const std::string& value, RunRequest& request) {
+    request.tracePath = value;
+    return {};
+}
+
+std::string takeTraceFrom(const std::string& value, RunRequest& request) {
+    return readMs(value, request.options.traceWindow.fromMs) ? "" : "--trace-from needs a number of ms, got '" + value + "'";
+}
+
+std::string takeTraceTo(const std::string& value, RunRequest& request) {
+    return readMs(value, request.options.traceWindow.toMs) ? "" : "--trace-to needs a number of ms, got '" + value + "'";
+}
+
+struct ValueOption {
+    const char* name;
+    std::string (*take)(const std::string& value, RunRequest& request);
+};
+
+constexpr ValueOption kRunOptions[] = {
+    {"--svg", takeSvg},
+    {"--trace", takeTrace},
+    {"--trace-from", takeTraceFrom},
+    {"--trace-to", takeTraceTo},
+};
+
+const ValueOption* runOption(const std::string& arg) {
+    for (const ValueOption& option : kRunOptions) {
+        if (arg == option.name) return &option;
+    }
+    return nullptr;
+}
+
+int runMain(const std::vector<std::string>& args, Platform& platform) {
+    RunRequest request;
+    bool windowed = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        windowed = windowed || arg == "--trace-from" || arg == "--trace-to";
+        if (const ValueOption* option = runOption(arg)) {
+            if (i + 1 >= args.size()) return usageError(arg + " needs a value");
+            const std::string error = option->take(args[++i], request);
+            if (!error.empty()) return usageError(error);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usageError("unknown option '" + arg + "'");
+        } else {
+            request.paths.push_back(arg);
+        }
+    }
+    if (request.paths.empty()) return usageError("run needs at least one scenario file");
+    if (windowed && request.tracePath.empty()) return usageError("--trace-from and --trace-to need --trace");
+    if (request.options.traceWindow.fromMs > request.options.traceWindow.toMs) return usageError("--trace-from lies after --trace-to");
+    return runCommand(request, platform);
+}
+
+int listMain(const std::vector<std::string>& args, Platform&) {
+    for (const std::string& arg : args) {
+        if (arg.size() > 1 && arg[0] == '-') return usageError("unknown option '" + arg + "'");
+    }
+    return listCommand(args);
+}
+
+int linesMain(const std::vector<std::string>& args, Platform&) {
+    if (!args.empty()) return usageError("lines takes no arguments");
+    return linesCommand();
+}
+
+struct Command {
+    const char* name;
+    int (*main)(const std::vector<std::string>& args, Platform& platform);
+};
+
+constexpr Command kCommands[] = {
+    {"run", runMain},
+    {"list", listMain},
+    {"lines", linesMain},
+};
+
+}  // namespace
 
 int usageError(const std::string& message) {
     std::cerr << "drawl-sim: " << message << "\n" << "Try 'drawl-sim --help'.\n";
     return 2;
 }
 
-}  // namespace
-
 int runnerMain(int argc, char** argv, Platform& platform) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return usageError("missing command");
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        std::cout << kUsage;
-        return 0;
-    }
-    if (args[0] != "run") return usageError("unknown command '" + args[0] + "'");
-    RunOptions options;
-    std::vector<std::string> files;
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--trace") options.trace = true;
-        else if (args[i] == "--help" || args[i] == "-h") {
+    for (const std::string& arg : args) {
+        if (isHelp(arg) || args[0] == "help") {
             std::cout << kUsage;
             return 0;
-        } else if (args[i].size() > 1 && args[i][0] == '-') return usageError("unknown option '" + args[i] + "'");
-        else files.push_back(args[i]);
-    }
-    if (files.empty()) return usageError("run needs at least one scenario file");
-
-    std::vector<Scenario> scenarios;
-    bool bad = false;
-    for (const std::string& file : files) {
-        try {
-            scenarios.push_back(loadScenarioFile(file));
-        } catch (const ScenarioError& error) {
-            std::cerr << "drawl-sim: " << file << ": " << error.path << ": " << error.what() << "\n";
-            bad = true;
-        } catch (const std::exception& error) {
-            std::cerr << "drawl-sim: " << file << ": " << error.what() << "\n";
-            bad = true;
         }
     }
-    if (bad) return 2;
-
-    bool allPassed = true;
-    for (const Scenario& scenario : scenarios) {
-        const RunResult result = platform.run(scenario, options);
-        if (!printReport(std::cout, scenario, result, options.trace)) allPassed = false;
-        std::cout.flush();
+    for (const Command& command : kCommands) {
+        if (args[0] == command.name) return command.main({args.begin() + 1, args.end()}, platform);
     }
-    return allPassed ? 0 : 1;
+    return usageError("unknown command '" + args[0] + "'");
 }
 
 }  // namespace sim

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace sim {
@@ -15,10 +16,13 @@ struct NativeDef {
     uint64_t hash;
     const char* name;
     int paramCount;
+    const char* params;   // the game's parameter list, "Ped ped, BOOL p1"
+    const char* returns;  // the game's result type, "void" for none
     NativeHandler handler;
 };
 
 // Null when the game has no such function (as far as the stand-in knows).
 const NativeDef* findNative(uint64_t hash);
+std::span<const NativeDef> allNatives();
 
 }  // namespace sim

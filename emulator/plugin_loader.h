@@ -2,12 +2,25 @@
 // calls its entry function; the Windows runner loads drawl.asi with LoadLibrary.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/scripthook.h"
 
 namespace sim {
+
+// Cells of the plug-in's static storage that a trace names instead of printing addresses,
+// so identical runs give identical traces.
+constexpr size_t kSpeechRecordBytes = 64;
+
+struct NamedCells {
+    std::string name;
+    const void* address = nullptr;
+    size_t count = 1;  // more than one for an array, named "name[i]"
+    size_t bytes = 0;  // of one cell
+};
 
 class PluginLoader {
 public:
@@ -23,6 +36,8 @@ public:
     // Addresses of the plug-in's two speech records, so requests can say which they used.
     virtual const void* mainSpeechRecord() const = 0;
     virtual const void* secondSpeechRecord() const = 0;
+    // The speech records, the weapon cells and the aim target, once loaded.
+    virtual std::vector<NamedCells> namedCells() const = 0;
 };
 
 // Runs the plug-in's script on a stack of its own: a fiber on Windows, a ucontext on Linux.

@@ -20,14 +20,24 @@ bool matches(const Expectation& e, const SpeechEvent& s) {
     return true;
 }
 
+// "never", "once", "3 times": a count as people say it.
+std::string times(int64_t n) {
+    if (n == 0) return "never";
+    if (n == 1) return "once";
+    return std::to_string(n) + " times";
+}
+
+std::string howOften(const Expectation& e) {
+    if (e.count) return times(*e.count);
+    if (e.min && e.max) return std::to_string(*e.min) + " to " + std::to_string(*e.max) + " times";
+    if (e.min) return "at least " + (*e.min == 0 ? std::string("0 times") : times(*e.min));
+    if (e.max) return "at most " + (*e.max == 0 ? std::string("0 times") : times(*e.max));
+    return "at least once";
+}
+
 std::string describe(const Expectation& e) {
     std::ostringstream d;
-    d << (e.line == "*" ? std::string("any line") : "\"" + e.line + "\"");
-    if (e.count) d << " exactly " << *e.count << "x";
-    if (e.min && e.max) d << " " << *e.min << " to " << *e.max << "x";
-    else if (e.min) d << " at least " << *e.min << "x";
-    else if (e.max) d << " at most " << *e.max << "x";
-    else if (!e.count) d << " at least 1x";
+    d << (e.line == "*" ? std::string("any line") : "\"" + e.line + "\"") << " " << howOften(e);
     if (e.fromMs || e.toMs) d << " within " << e.fromMs.value_or(0) << ".." << (e.toMs ? std::to_string(*e.toMs) : "end") << " ms";
     if (e.voice) d << " voice " << *e.voice;
     if (e.record) d << " via the " << *e.record << " record";
@@ -85,12 +95,37 @@ ExpectationOutcome check(const Expectation& e, const RunResult& result) {
     return outcome;
 }
 
-std::string traceLine(const NativeCallRecord& t) {
-    std::ostringstream s;
-    s << "    . frame " << t.frame << " tick " << t.tick << "  " << nativeName(t.hash) << "(";
-    for (size_t i = 0; i < t.args.size(); ++i) s << (i ? ", " : "") << "0x" << std::hex << t.args[i] << std::dec;
-    s << ")";
-    return s.str();
+// The description under the scenario's name, wrapped to read in a terminal.
+void printDescription(std::ostream& out, const std::string& description) {
+    constexpr size_t kWidth = 96;
+    std::istringstream words(description);
+    std::string word;
+    std::string line;
+    while (words >> word) {
+        if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
+            out << "   " << line << "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + printable(word);
+    }
+    if (!line.empty()) out << "   " << line << "\n";
+}
+
+void printTimeline(std::ostream& out, const RunResult& result) {
+    if (result.speech.empty()) {
+        out << "   no lines said\n";
+        return;
+    }
+    char line[400];
+    std::snprintf(line, sizeof line, "   %9s  %10s  %10s  %6s  %6s  %-40s %-12s %s", "at ms", "game timer", "tick count", "frame",
+                  "tick", "line", "voice", "record");
+    out << line << "\n";
+    for (const SpeechEvent& e : result.speech) {
+        std::snprintf(line, sizeof line, "   +%8u  %10u  %10u  %6" PRIu64 "  %6" PRIu64 "  %-40s %-12s %s%s", e.offsetMs, e.gameTimer,
+                      e.tickCount, e.frame, e.tick, e.line.c_str(), e.voice.c_str(), e.record.c_str(),
+                      e.alreadySpeaking ? "  (already speaking)" : "");
+        out << line << "\n";
+    }
 }
 
 }  // namespace
@@ -101,30 +136,18 @@ std::vector<ExpectationOutcome> checkExpectations(const Scenario& scenario, cons
     return outcomes;
 }
 
-bool printReport(std::ostream& out, const Scenario& scenario, const RunResult& result, bool withTrace) {
+bool printReport(std::ostream& out, const Scenario& scenario, const RunResult& result) {
     out << "== " << printable(scenario.file) << ": " << printable(scenario.name) << "\n";
+    printDescription(out, scenario.description);
     out << "   " << scenario.durationMs << " ms of game time from game timer " << scenario.gameTimerStart
         << " and tick count " << scenario.tickCountStart << ": " << result.frames << " frames, " << result.ticks
-        << " ticks, " << result.speech.size() << " lines\n";
-    size_t nextTrace = 0;
-    auto flushTrace = [&](uint64_t frame) {
-        while (withTrace && nextTrace < result.trace.size() && result.trace[nextTrace].frame <= frame) {
-            out << traceLine(result.trace[nextTrace++]) << "\n";
-        }
-    };
-    for (const SpeechEvent& e : result.speech) {
-        flushTrace(e.frame);
-        char line[400];
-        std::snprintf(line, sizeof line, "   +%8u ms  game %10u  os %10u  frame %6" PRIu64 "  tick %6" PRIu64 "  %-40s %-12s %s%s",
-                      e.offsetMs, e.gameTimer, e.tickCount, e.frame, e.tick, e.line.c_str(), e.voice.c_str(),
-                      e.record.c_str(), e.alreadySpeaking ? "  (already speaking)" : "");
-        out << line << "\n";
-    }
-    flushTrace(UINT64_MAX);
+        << " ticks, " << result.nativeCalls << " game-function calls, " << result.speech.size() << " lines\n";
+    printTimeline(out, result);
     bool passed = result.error.empty();
     if (!passed) out << "   RUN FAILED: " << result.error << "\n";
     size_t met = 0;
     const std::vector<ExpectationOutcome> outcomes = checkExpectations(scenario, result);
+    if (!outcomes.empty()) out << "   verdict  expectation: what was seen\n";
     for (const ExpectationOutcome& o : outcomes) {
         out << "   " << (o.met ? "[met]    " : "[MISSED] ") << o.description << ": " << o.detail << "\n";
         if (o.met) ++met;

@@ -1,6 +1,9 @@
 #include "emulator/runner.h"
 
+#include <optional>
 #include <sstream>
+
+#include "emulator/progress.h"
 
 namespace sim {
 
@@ -43,13 +46,24 @@ std::string checkUnregistration(const StandIn& host, ScriptModule module, size_t
     return {};
 }
 
-void runFrames(StandIn& host, const Scenario& scenario, ScriptContext& context) {
+// What watches the run from frame to frame; either may be absent.
+struct FrameWatchers {
+    JsonTrace* trace = nullptr;
+    ProgressLine* progress = nullptr;
+    void frameDone(StandIn& host) const {
+        if (trace && !trace->flush()) host.fail("the trace could not be written: " + trace->writeError());
+        if (progress) progress->update(host.offsetMs());
+    }
+};
+
+void runFrames(StandIn& host, const Scenario& scenario, ScriptContext& context, const FrameWatchers& watchers) {
     context.start(host.registeredScript());
     host.attachContext(&context);
     while (host.offsetMs() < scenario.durationMs && host.error().empty()) {
         host.setOnScript(true);
         context.resume();
         host.setOnScript(false);
+        watchers.frameDone(host);
         if (!host.error().empty()) break;
         if (context.finished()) return host.fail("scriptMain returned; its loop must never end");
         // The world goes on without the script until its wait is over (one frame for 0).
@@ -59,13 +73,28 @@ void runFrames(StandIn& host, const Scenario& scenario, ScriptContext& context) 
     }
 }
 
+// The loaded plug-in's run, with the trace and the progress line when they are asked for.
+void runWatched(StandIn& host, const Scenario& scenario, const PluginLoader& loader, ScriptContext& context,
+                const RunOptions& options) {
+    std::optional<JsonTrace> trace;
+    if (options.traceFile) trace.emplace(options.traceFile, options.traceWindow, loader.namedCells());
+    std::optional<ProgressLine> progress;
+    if (options.progress) progress.emplace(scenario.file, scenario.durationMs);
+    host.setJsonTrace(trace ? &*trace : nullptr);
+    const std::string registration = checkRegistration(host, loader.module());
+    if (!registration.empty()) host.fail(registration);
+    else runFrames(host, scenario, context, {trace ? &*trace : nullptr, progress ? &*progress : nullptr});
+    host.setJsonTrace(nullptr);
+    if (trace && !trace->flush()) host.fail("the trace could not be written: " + trace->writeError());
+}
+
 }  // namespace
 
 RunResult runScenario(const Scenario& scenario, PluginLoader& loader, ScriptContext& context,
                       const RunOptions& options) {
     StandIn host(scenario);
     setCurrentStandIn(&host);
-    host.setTracing(options.trace);
+    host.setTracing(options.keepCalls);
     host.setObserver(options.observer);
     host.applyDueChanges();
     RunResult result;
@@ -74,9 +103,7 @@ RunResult runScenario(const Scenario& scenario, PluginLoader& loader, ScriptCont
         result.error = "cannot load the plug-in: " + loadError;
     } else {
         host.setSpeechRecords(loader.mainSpeechRecord(), loader.secondSpeechRecord());
-        const std::string registration = checkRegistration(host, loader.module());
-        if (!registration.empty()) host.fail(registration);
-        else runFrames(host, scenario, context);
+        runWatched(host, scenario, loader, context, options);
         const size_t callsBeforeUnload = host.hostCalls().size();
         loader.unload();
         if (host.error().empty()) {
@@ -90,6 +117,7 @@ RunResult runScenario(const Scenario& scenario, PluginLoader& loader, ScriptCont
     result.trace = host.trace();
     result.frames = host.frame();
     result.ticks = host.tickIndex();
+    result.nativeCalls = host.nativeCallCount();
     setCurrentStandIn(nullptr);
     return result;
 }
@@ -106,7 +134,7 @@ std::string serializeResult(const RunResult& r) {
         for (uint64_t a : t.args) out << ' ' << a;
         out << '\n';
     }
-    out << "F " << r.frames << ' ' << r.ticks << '\n';
+    out << "F " << r.frames << ' ' << r.ticks << ' ' << r.nativeCalls << '\n';
     if (!r.error.empty()) {
         std::string oneLine = r.error;
         for (char& c : oneLine) {
@@ -142,7 +170,7 @@ RunResult deserializeResult(const std::string& text) {
             for (uint64_t& a : t.args) fields >> a;
             r.trace.push_back(t);
         } else if (kind == "F") {
-            fields >> r.frames >> r.ticks;
+            fields >> r.frames >> r.ticks >> r.nativeCalls;
         } else if (kind == "E") {
             r.error = line.substr(2);
         }

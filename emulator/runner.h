@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "emulator/json_trace.h"
 #include "emulator/plugin_loader.h"
 #include "emulator/scenario.h"
 #include "emulator/stand_in.h"
@@ -13,7 +15,10 @@
 namespace sim {
 
 struct RunOptions {
-    bool trace = false;  // keep every native call
+    bool keepCalls = false;          // keep every native call in the result (for tests)
+    std::FILE* traceFile = nullptr;  // streams the JSON Lines trace there when set
+    TraceWindow traceWindow;
+    bool progress = false;  // redraws a progress line on standard error
     RunObserver* observer = nullptr;  // watches the run as it happens, in the process that runs it
 };
 
@@ -24,6 +29,7 @@ struct RunResult {
     std::string error;  // empty when the run went through
     uint64_t frames = 0;
     uint64_t ticks = 0;
+    uint64_t nativeCalls = 0;  // every call the stand-in answered
 };
 
 RunResult runScenario(const Scenario& scenario, PluginLoader& loader, ScriptContext& context,
@@ -44,7 +50,7 @@ struct ExpectationOutcome {
 std::vector<ExpectationOutcome> checkExpectations(const Scenario& scenario, const RunResult& result);
 
 // Prints the timeline and the expectations; true when the run went through and all were met.
-bool printReport(std::ostream& out, const Scenario& scenario, const RunResult& result, bool withTrace);
+bool printReport(std::ostream& out, const Scenario& scenario, const RunResult& result);
 
 // The drawl-sim command line: 0 all met, 1 something missed or failed, 2 bad input.
 int runnerMain(int argc, char** argv, Platform& platform);

@@ -234,7 +234,18 @@ void readPedFields(Fields& f, SimPed& ped, const Known& known, bool isThePlayer)
     flag("any_speech", ped.anySpeech);
     if (isThePlayer) {
         if (const json* v = f.get("index")) ped.index = readInt32(*v, f.at("index"));
-        flag("listed", ped.listed);
+        if (const json* v = f.get("listed")) {
+            // true or "first": ahead of the other peds; "last": after them; false: not at all.
+            if (v->is_string()) {
+                const std::string where = readText(*v, f.at("listed"));
+                if (where != "first" && where != "last") fail(f.at("listed"), "expected true, false, \"first\" or \"last\"");
+                ped.listed = true;
+                ped.listedLast = where == "last";
+            } else {
+                flag("listed", ped.listed);
+                ped.listedLast = false;
+            }
+        }
         if (const json* v = f.get("aim_target")) {
             if (v->is_null()) {
                 ped.aimTarget.clear();

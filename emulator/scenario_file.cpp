@@ -2,7 +2,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -19,8 +18,6 @@ std::string readStandardInput() {
 
 // The reason the system gives, so "no such file" and "permission denied" read differently.
 std::string readPath(const std::string& file) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(file, ignored)) throw std::runtime_error("is a directory, not a scenario file");
     std::FILE* in = std::fopen(file.c_str(), "rb");
     if (!in) throw std::runtime_error(std::string("cannot open the file: ") + std::strerror(errno));
     std::string text;

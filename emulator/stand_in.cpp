@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "emulator/json_trace.h"
 #include "emulator/line_catalogue.h"
 #include "emulator/natives.h"
 
@@ -106,6 +107,8 @@ void StandIn::fail(const std::string& message) {
     if (error_.empty()) {
         error_ = message + " (frame " + std::to_string(frame_) + ", tick " + std::to_string(tickIndex_) + ")";
     }
+    // The call that failed was answered (and counted): its record is not lost.
+    traceAnswered();
     if (onScript_ && context_) {
         onScript_ = false;
         context_->yieldToHost();  // never resumed: the run is over
@@ -165,10 +168,23 @@ uint64_t* StandIn::nativeCall() {
         return results_;
     }
     if (tracing_) trace_.push_back({frame_, tickIndex_, callHash_, args_});
+    ++nativeCalls_;
+    answering_ = def;
+    answer_ = world_.faults.nullResults.count(callHash_) ? nullptr : results_;
+    linesBeforeAnswer_ = speech_.size();
     def->handler(*this, args_, results_);
     if (observer_) observer_->nativeCalled(*this, callHash_);
-    if (world_.faults.nullResults.count(callHash_)) return nullptr;
-    return results_;
+    traceAnswered();
+    return answer_;
+}
+
+void StandIn::traceAnswered() {
+    if (!answering_) return;
+    if (jsonTrace_) {
+        jsonTrace_->call(*this, *answering_, args_, answer_);
+        for (size_t i = linesBeforeAnswer_; i < speech_.size(); ++i) jsonTrace_->speech(speech_[i]);
+    }
+    answering_ = nullptr;
 }
 
 uint64_t* StandIn::getGlobalPtr(int32_t index) {
@@ -180,8 +196,10 @@ uint64_t* StandIn::getGlobalPtr(int32_t index) {
 
 int32_t StandIn::worldGetAllPeds(int32_t* peds, int32_t capacity) {
     std::vector<int32_t> listed;
-    if (world_.player.listed) listed.push_back(world_.player.handle);
+    const bool playerFirst = world_.player.listed && !world_.player.listedLast;
+    if (playerFirst) listed.push_back(world_.player.handle);
     for (const SimPed& ped : world_.peds) listed.push_back(ped.handle);
+    if (world_.player.listed && !playerFirst) listed.push_back(world_.player.handle);
     const int32_t written = std::min<int32_t>(static_cast<int32_t>(listed.size()), std::max(capacity, 0));
     if (written > 0 && !peds) {
         fail("worldGetAllPeds was handed a null array");

@@ -14,6 +14,9 @@
 
 namespace sim {
 
+class JsonTrace;
+struct NativeDef;
+
 struct SpeechEvent {
     uint64_t tick = 0;   // which pass of the script's loop (completed scriptWait(0) calls)
     uint64_t frame = 0;
@@ -76,6 +79,7 @@ public:
     }
     void setOnScript(bool onScript) { onScript_ = onScript; }
     void setTracing(bool tracing) { tracing_ = tracing; }
+    void setJsonTrace(JsonTrace* trace) { jsonTrace_ = trace; }
     void setObserver(RunObserver* observer) { observer_ = observer; }
     // The milliseconds of the wait the script is in, once it has handed control back.
     uint32_t pendingWaitMs() const { return pendingWaitMs_; }
@@ -86,6 +90,8 @@ public:
     bool playerSpeaking() const;
     const std::vector<SpeechEvent>& speech() const { return speech_; }
     const std::vector<NativeCallRecord>& trace() const { return trace_; }
+    // Every call the stand-in answered, kept or not.
+    uint64_t nativeCallCount() const { return nativeCalls_; }
     const std::vector<HostCall>& hostCalls() const { return hostCalls_; }
     ScriptFunction registeredScript() const { return registered_; }
     const std::string& error() const { return error_; }
@@ -97,6 +103,8 @@ public:
     const Scenario& scenario() const { return scenario_; }
 
 private:
+    void traceAnswered();
+
     const Scenario& scenario_;
     World world_;
     uint32_t gameTimerStart_;
@@ -112,11 +120,17 @@ private:
     bool callOpen_ = false;
     std::vector<uint64_t> args_;
     uint64_t results_[4] = {};
+    // The call being answered, until its trace record is written.
+    const NativeDef* answering_ = nullptr;
+    uint64_t* answer_ = nullptr;
+    size_t linesBeforeAnswer_ = 0;
+    uint64_t nativeCalls_ = 0;
     std::map<int32_t, uint64_t> globals_;
 
     ScriptContext* context_ = nullptr;
     bool onScript_ = false;
     bool tracing_ = false;
+    JsonTrace* jsonTrace_ = nullptr;
     RunObserver* observer_ = nullptr;
     uint32_t pendingWaitMs_ = 0;
     const void* mainRecord_ = nullptr;

@@ -63,6 +63,7 @@ struct SimPed {
     // Player only.
     int32_t index = 0;
     bool listed = true;
+    bool listedLast = false;  // listed after the other peds instead of ahead of them
     std::string aimTarget;  // ped id, empty for none
 };
 

@@ -1,5 +1,6 @@
 #include "fight/fight_tracker.h"
 
+#include "core/distance.h"
 #include "core/shared_state.h"
 #include "host/natives.h"
 #include "host/platform.h"
@@ -52,7 +53,7 @@ void updateCombatStatus(Ped player) {
 
 // A bystander while the last ped stood far off, or a player busy moving, spoils the taunt.
 void calmPass(Ped player) {
-    if (lastPedDistance >= kCalmRangeM) {
+    if (isAtLeast(lastPedDistance, kCalmRangeM)) {
         for (int32_t i = 0; i < tick.pedCount; ++i) {
             const Ped ped = tick.peds[i];
             if (!isFoeOfPlayer(ped, player) && !isPedAPlayer(ped) && isPedHuman(ped)) {
@@ -72,7 +73,7 @@ void followAim(Ped player) {
 void checkAimedAtFoe(Ped player) {
     if (playerUnarmed || !fightEngaged) return;
     if (!isLivingHumanFoe(aimTarget, player)) return;
-    if (aimTargetDistance >= kFarFoeRangeM) tauntReady = true;
+    if (isAtLeast(aimTargetDistance, kFarFoeRangeM)) tauntReady = true;
 }
 
 void engagePass(Ped player) {
@@ -92,7 +93,7 @@ void rangePass(Ped player) {
     for (int32_t i = 0; i < tick.pedCount; ++i) {
         const Ped ped = tick.peds[i];
         lastPedDistance = groundDistance(player, ped);
-        if (isLivingHumanFoe(ped, player)) enemyFar = lastPedDistance >= kFarFoeRangeM;
+        if (isLivingHumanFoe(ped, player)) enemyFar = isAtLeast(lastPedDistance, kFarFoeRangeM);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "lines/angered_in_cover.h"
 
+#include "core/distance.h"
 #include "core/health.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
@@ -27,7 +28,7 @@ bool gateOpen(const AngeredState& state) {
 
 // Whether the ped is human is not asked here.
 bool pressesPlayer(Ped ped, const Vec3& playerPos) {
-    const bool inRange = distance3d(playerPos, entityCoords(ped)) <= kAngerRangeM;
+    const bool inRange = isWithin(distance3d(playerPos, entityCoords(ped)), kAngerRangeM);
     if (!inRange) return false;
     if (!isBulletInArea(playerPos, kBulletNearM)) return false;
     return !isPedDeadOrDying(ped) && isPedInCombat(ped, tick.playerPed) && !isPedAPlayer(ped);

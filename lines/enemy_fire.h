@@ -1,6 +1,7 @@
 // Tests shared by the combat reaction lines: who counts as a foe, reach and range, the draw.
 #pragma once
 
+#include "core/distance.h"
 #include "core/shared_state.h"
 #include "host/natives.h"
 
@@ -17,9 +18,9 @@ inline bool bulletLinesGateOpen() {
            tick.multipleEnemies;
 }
 
-// Within reach (3D, the limit included); a distance the game cannot give is out of reach.
+// Within reach (3D, the limit included).
 inline bool isWithinReach(const Vec3& playerPos, Entity entity, float reachM) {
-    return distance3d(playerPos, entityCoords(entity)) <= reachM;
+    return isWithin(distance3d(playerPos, entityCoords(entity)), reachM);
 }
 
 // A shooter too close is a close-quarters matter; one too far off is not aiming at the player.
@@ -27,7 +28,7 @@ inline bool isShooterAtMiddleRange(const Vec3& playerPos, Ped shooter) {
     constexpr float kMinExclusiveM = 10.0f;
     constexpr float kMaxInclusiveM = 30.0f;
     const float range = distance3d(playerPos, entityCoords(shooter));
-    return range > kMinExclusiveM && range <= kMaxInclusiveM;
+    return isBeyond(range, kMinExclusiveM) && isWithin(range, kMaxInclusiveM);
 }
 
 // A chance out of 100, drawn from the game only when the trigger has asked for a new one.

@@ -1,3 +1,4 @@
+#include "core/distance.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
 #include "lines/close_quarters.h"
@@ -12,7 +13,7 @@ bool gateOpen(const CloseQuartersState& state) {
 }
 
 bool withinRange(const Vec3& playerPos, const Vec3& pos) {
-    return distance3d(playerPos, pos) <= kCloseQuartersRangeM;
+    return isWithin(distance3d(playerPos, pos), kCloseQuartersRangeM);
 }
 
 // A fired latch closes both triggers; the line says whether the enemy has the player in view.

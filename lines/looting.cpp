@@ -1,5 +1,6 @@
 #include "lines/looting.h"
 
+#include "core/distance.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
 #include "host/natives.h"
@@ -34,9 +35,9 @@ void standOverBody(LootingState& state, const Vec3& companionPos, Ped body) {
     if (!isHumanBody(body)) return;
     const Vec3 playerPos = entityCoords(tick.playerPed);
     const Vec3 bodyPos = entityCoords(body);
-    if (distance3d(playerPos, companionPos) > kCompanionReachM) return;
+    if (!isWithin(distance3d(playerPos, companionPos), kCompanionReachM)) return;
     if (state.lootDraw < kLootMinDraw) return;
-    if (distance3d(playerPos, bodyPos) >= kBodyReachM) return;
+    if (!isNearerThan(distance3d(playerPos, bodyPos), kBodyReachM)) return;
     if (state.lootReady) speakOverBody(state, body);
     // The rest ends only over a body, and asks for a fresh draw for the next stretch.
     if (!hasElapsed(gameTimer(), state.lootStamp, kLootRestMs)) return;

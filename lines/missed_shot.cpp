@@ -1,5 +1,6 @@
 #include "lines/missed_shot.h"
 
+#include "core/distance.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
 #include "host/platform.h"
@@ -41,7 +42,7 @@ bool shotMissed(const Vec3& targetPos) {
 
 bool isFarFoe(const Vec3& playerPos, const Vec3& targetPos) {
     return !isPedDeadOrDying(aimTarget) && isPedHuman(aimTarget) &&
-           distance3d(playerPos, targetPos) >= kTargetMinRangeM &&
+           isAtLeast(distance3d(playerPos, targetPos), kTargetMinRangeM) &&
            isPedInCombat(aimTarget, tick.playerPed);
 }
 

@@ -1,5 +1,6 @@
 #include "lines/pinned_in_cover.h"
 
+#include "core/distance.h"
 #include "core/health.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
@@ -33,7 +34,7 @@ bool startSequence(PinnedState& state, const Vec3& playerPos) {
     for (int32_t j = 0; j < tick.pedCount; ++j) {
         const Ped companion = tick.peds[j];
         if (pedRelationshipGroup(companion) != kCompanionGroup) continue;
-        const bool inReach = distance3d(playerPos, entityCoords(companion)) <= kCompanionReachM;
+        const bool inReach = isWithin(distance3d(playerPos, entityCoords(companion)), kCompanionReachM);
         if (!inReach) continue;
         state.pinSaid = true;
         state.pinDrawArmed = true;

@@ -41,6 +41,8 @@ void updateDominance(PostFightState& state) {
 
 bool killedByCarriedWeapon(Ped ped) {
     const Hash weapon = pedCauseOfDeath(ped);
+    // An empty cell holds 0, and 0 is also the cause the game gives when it does not know.
+    if (weapon == 0) return false;
     for (const int32_t carried : tick.weaponSlots) {
         if (static_cast<Hash>(carried) == weapon) return true;
     }

@@ -1,5 +1,6 @@
 #include "lines/psyching_in_cover.h"
 
+#include "core/distance.h"
 #include "core/health.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
@@ -18,7 +19,7 @@ bool gateOpen(const PsychingState& state) {
 
 // In range, in view, fighting the player, alive, human and not a player.
 bool facesPlayer(Ped ped, const Vec3& playerPos) {
-    const bool inRange = distance3d(playerPos, entityCoords(ped)) <= kPsychRangeM;
+    const bool inRange = isWithin(distance3d(playerPos, entityCoords(ped)), kPsychRangeM);
     if (!inRange) return false;
     if (!hasClearLineOfSight(tick.playerPed, ped)) return false;
     if (!isPedInCombat(ped, tick.playerPed)) return false;

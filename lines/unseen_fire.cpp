@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/distance.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
 
@@ -35,12 +36,12 @@ Vec3 lastImpact(Ped ped) {
 void testPed(UnseenFireState& state, Ped ped, const Vec3& playerPos) {
     const Vec3 foePos = entityCoords(ped);
     const float impactDistance = distance3d(playerPos, lastImpact(ped));
-    const bool impactNear = impactDistance < kImpactReachM;
+    const bool impactNear = isNearerThan(impactDistance, kImpactReachM);
     // Drawn only for an impact close by; the test below reads it only then.
     const int32_t roll = impactNear ? gameRandomInt(0, 100) : 0;
     state.unseenSpoke = false;
 
-    const bool shooterFar = distance3d(playerPos, foePos) >= kShooterMinRangeM;
+    const bool shooterFar = isAtLeast(distance3d(playerPos, foePos), kShooterMinRangeM);
     if (!shooterFar || !impactNear) return;
     if (isControlPressed(0, kAimControl) || roll < kUnseenMinRoll) return;
     if (!hasElapsed(gameTimer(), state.unseenStamp, kUnseenRestMs)) return;

@@ -1,3 +1,4 @@
+#include "core/distance.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
 #include "lines/close_quarters.h"
@@ -28,7 +29,7 @@ void scanEnemies(CloseQuartersState& state) {
     for (int32_t j = 0; j < tick.pedCount; ++j) {
         const Ped enemy = tick.peds[j];
         if (!isCloseQuartersFoe(enemy, tick.playerPed)) continue;
-        const bool inRange = distance3d(playerPos, entityCoords(enemy)) <= kCloseQuartersRangeM;
+        const bool inRange = isWithin(distance3d(playerPos, entityCoords(enemy)), kCloseQuartersRangeM);
         if (!inRange) continue;
         if (state.closeQuartersDraw < kUnseenTauntMinDraw) continue;
         if (state.unseenTauntLatch.step(kUnseenTauntDwellMs)) fire(state, enemy);

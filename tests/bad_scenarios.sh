@@ -30,7 +30,7 @@ for args in "" "frobnicate" "run" "run --bogus $dir/none.json" "run $dir/does_no
   status=$?
   if [[ $status -ne 2 ]]; then echo "FAIL drawl-sim $args: exit status $status, expected 2"; failures=$((failures + 1)); fi
 done
-# Files that cannot be read say why, and "-" reads standard input.
+# A file that cannot be read says why, and "-" reads standard input.
 refused() {  # refused EXPECTED-MESSAGE STDIN ARG...
   local expected=$1 input=$2
   shift 2
@@ -44,7 +44,6 @@ refused() {  # refused EXPECTED-MESSAGE STDIN ARG...
     echo "ok   drawl-sim $*: $stderr"
   fi
 }
-refused "drawl-sim: $dir: is a directory, not a scenario file" "" run "$dir"
 refused "drawl-sim: $dir/does_not_exist.json: cannot open the file: No such file or directory" "" run "$dir/does_not_exist.json"
 refused 'drawl-sim: -: $.duration_ms: key given twice in one object' '{"name": "s", "duration_ms": 1, "duration_ms": 2}' run -
 count=$((count + 1))

@@ -18,7 +18,7 @@ inline sim::Scenario scenario(const std::string& json) { return sim::parseScenar
 inline sim::RunResult run(const std::string& json, bool trace = false) {
     sim::LinuxPlatform platform;
     sim::RunOptions options;
-    options.trace = trace;
+    options.keepCalls = trace;
     return platform.run(scenario(json), options);
 }
 

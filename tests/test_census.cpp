@@ -54,7 +54,9 @@ TEST(HostileCensus, ALoneEnemyIsNeverSeveralWhereverTheGameListsIt) {
 }
 
 TEST(HostileCensus, TwoQualifyingEnemiesAreSeveralWhereverTheyStand) {
-    EXPECT_TRUE(censusSaysSeveral(world(enemy("a") + "," + enemy("b"))));
+    // The player's own ped unlisted, then listed last: the first enemy heads the list.
+    EXPECT_TRUE(censusSaysSeveral(world(enemy("a") + "," + enemy("b"), R"({"listed": false})")));
+    EXPECT_TRUE(censusSaysSeveral(world(enemy("a") + "," + enemy("b"), R"({"listed": "last"})")));
     EXPECT_TRUE(censusSaysSeveral(world(enemy("a") + "," + fillers(150) + "," + enemy("b"))));
     EXPECT_TRUE(censusSaysSeveral(world(fillers(300) + "," + enemy("a") + "," + enemy("b"))));
     EXPECT_TRUE(censusSaysSeveral(world(R"({"id": "gang", "copies": 5, "pos": [3, 3, 0], "in_combat": true})")));

@@ -13,8 +13,9 @@
 namespace {
 
 // Two shopkeepers in view of a player who is not; the control that keeps the line quiet is off.
+// The player's own ped is not listed, so the tailor heads the list and the assistant ends it.
 constexpr const char* kShop = R"({"name": "clothing", "duration_ms": 1000,
-    "player": {"on_screen": false},
+    "player": {"on_screen": false, "listed": false},
     "peds": [{"id": "tailor", "on_screen": true}, {"id": "assistant", "on_screen": true}],
     "world": {"money": 200, "disabled": {"0": ["0x8FD015D8"]}}})";
 

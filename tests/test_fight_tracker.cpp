@@ -14,10 +14,11 @@ namespace {
 
 using fighttest::FightWorld;
 
-// A gunfight: the player armed and in combat, a foe 25 m off who has the player in view.
+// A gunfight: the player armed and in combat, a foe 25 m off who has the player in view. The
+// game does not list the player's own ped here, so the foe is the first and last listed ped.
 constexpr const char* kGunfight = R"({"name": "gunfight", "duration_ms": 100000, "frame_ms": [10],
     "clock": {"tick_count_start": %TICKS%},
-    "player": {"in_combat": true, "weapons": {"0": "weapon_revolver_cattleman"}},
+    "player": {"in_combat": true, "weapons": {"0": "weapon_revolver_cattleman"}, "listed": false},
     "peds": [{"id": "outlaw", "pos": [25, 0, 0], "combat_with": ["player"], "combat_sees": ["player"]}]})";
 
 std::string gunfight(uint32_t tickCountStart = 0) {
@@ -68,7 +69,8 @@ TEST(FightTracker, LeavingCombatEndsTheCountInThatTickAndTheNextFightStartsAtZer
 
     fight.ped("player").inCombat = false;
     fight.ped("outlaw").combatWith.clear();
-    // Step 1 still counts a second on last tick's state when the gate has run out.
+    // The first tick out of combat still counts a second on last tick's state once the gate
+    // has run out; the count ends at 0 all the same.
     fightSecondGate.set = false;
     const int32_t before = fightSeconds;
     fight.trackerTick();
@@ -149,7 +151,8 @@ TEST(FightTracker, AimedAtFoeSetsTauntReadyFromTwentyMetresOn) {
         EXPECT_TRUE(fightEngaged);
         EXPECT_EQ(aimTarget, fight.world().handleOf("outlaw"));
         EXPECT_DOUBLE_EQ(aimTargetDistance, static_cast<double>(c.x));
-        // Step 5 runs before the engage pass, so its own setting shows from the second tick.
+        // The aimed-at foe is judged before the engage pass sees the shooter, on the previous
+        // tick's engaged mark, so readiness from the aim shows from the second tick.
         fight.trackerTick();
         EXPECT_EQ(tauntReady, c.ready) << c.x << " m, " << c.weapon;
     }
@@ -207,26 +210,33 @@ TEST(FightTracker, AnyOfSixPlayerStatesCancelsTauntReadyWhenPedsAreListed) {
 }
 
 TEST(FightTracker, BystanderSpoilsTheTauntOnlyWhenLastTicksLastPedStoodThirtyMetresOff) {
+    // The bystander, a human non-player not fighting the player, is the first listed ped (the
+    // player's own ped unlisted), or is the last ped itself, or is missing.
+    enum class Bystander { first, last, none };
     struct Case {
-        float lastX;        // the last listed ped's distance (2D) in the previous tick
-        bool bystander;     // a human non-player not fighting the player is listed
+        float lastX;  // the last listed ped's distance (2D) in the previous tick
+        Bystander bystander;
         bool ready;
     };
-    const Case cases[] = {
-        {30.0f, true, false}, {29.99f, true, true}, {30.0f, false, true}, {80.0f, true, false}};
+    const Case cases[] = {{30.0f, Bystander::first, false},
+                          {29.99f, Bystander::first, true},
+                          {30.0f, Bystander::none, true},
+                          {80.0f, Bystander::last, false}};
     for (const Case& c : cases) {
         FightWorld fight(R"({"name": "calm", "duration_ms": 1000,
-            "player": {"in_combat": true, "aim_target": "outlaw"},
-            "peds": [{"id": "outlaw", "pos": [25, 0, 0], "combat_with": ["player"], "shooting": true},
-                     {"id": "bystander", "pos": [3, 0, 0], "human": true},
+            "player": {"in_combat": true, "aim_target": "outlaw", "listed": false},
+            "peds": [{"id": "bystander", "pos": [3, 0, 0], "human": false},
+                     {"id": "outlaw", "pos": [25, 0, 0], "combat_with": ["player"], "shooting": true},
                      {"id": "last", "pos": [0, 0, 0], "human": false}]})");
-        fight.ped("bystander").human = c.bystander;
+        fight.ped("bystander").human = c.bystander == Bystander::first;
+        fight.ped("last").human = c.bystander == Bystander::last;
         fight.ped("last").pos = {c.lastX, 0.0f, 50.0f};
         fight.trackerTicksFor(30);  // readiness from the aim step, lastPedDistance from the range pass
         ASSERT_DOUBLE_EQ(lastPedDistance, static_cast<double>(c.lastX));
         fight.ped("player").aimTarget.clear();
         fight.trackerTick();
-        EXPECT_EQ(tauntReady, c.ready) << c.lastX << " m, bystander " << c.bystander;
+        const char* const where[] = {"first", "last", "none"};
+        EXPECT_EQ(tauntReady, c.ready) << c.lastX << " m, bystander " << where[static_cast<int>(c.bystander)];
     }
 }
 
@@ -263,7 +273,8 @@ TEST(FightTracker, EnemyFarFollowsTheLastLivingHumanFoeInListOrder) {
         {25.0f, 10.0f, R"(, "human": false)", true},
     };
     for (const Case& c : cases) {
-        FightWorld fight(R"({"name": "far", "duration_ms": 1000, "player": {"in_combat": true},
+        // The player's own ped unlisted: the first foe is the first listed ped.
+        FightWorld fight(R"({"name": "far", "duration_ms": 1000, "player": {"in_combat": true, "listed": false},
             "peds": [{"id": "a", "combat_with": ["player"]}, {"id": "b", "combat_with": ["player"])" +
                          std::string(c.secondExtra) + "}]}");
         fight.ped("a").pos = {0.0f, c.first, 0.0f};

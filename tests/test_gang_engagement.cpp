@@ -13,7 +13,12 @@ namespace {
 
 constexpr int32_t kDwellMs = 2000;
 
+// How the game lists the peds: the player's own ped first, or not at all with the companion
+// heading the list and the gunman ending it, or the other way round.
+enum class Listing { playerFirst, companionFirst, enemyFirst };
+
 struct EngageWorld {
+    Listing listing = Listing::playerFirst;
     std::string companion = R"({"id": "dutch", "group": "REL_GANG_DUTCHS", "pos": [5, 0, 0]})";
     std::string enemy = R"({"id": "gunman", "pos": [20, 0, 0], "combat_with": ["player"]})";
     std::string player = R"({"weapons": {"0": "weapon_revolver_cattleman"}, "sees_in_front": ["gunman"]})";
@@ -23,10 +28,17 @@ struct EngageWorld {
 // Two brawlers fighting each other 50 m off keep the census at several enemies, whatever
 // the gunman does, and never make a pair: they are not fighting the player.
 std::string engageWorld(const EngageWorld& s) {
+    const std::string brawlers = R"({"id": "brawler", "copies": 2, "pos": [0, 50, 0], "in_combat": true})";
+    std::string player = s.player;
+    std::string peds = s.companion + ", " + s.enemy + ", " + brawlers;
+    if (s.listing != Listing::playerFirst) {
+        player.insert(player.find('{') + 1, R"("listed": false, )");
+        peds = s.listing == Listing::companionFirst ? s.companion + ", " + brawlers + ", " + s.enemy
+                                                    : s.enemy + ", " + brawlers + ", " + s.companion;
+    }
     return R"({"name": "engage", "duration_ms": 1000, "frame_ms": [10], "clock": {"game_timer_start": 100000},
         "game_random": )" +
-           s.random + R"(, "player": )" + s.player + R"(, "peds": [)" + s.companion + ", " + s.enemy +
-           R"(, {"id": "brawler", "copies": 2, "pos": [0, 50, 0], "in_combat": true}]})";
+           s.random + R"(, "player": )" + player + R"(, "peds": [)" + peds + "]}";
 }
 
 // The dwell stamped 2000 ms ago and a good draw in force: the next qualifying pair speaks.
@@ -147,12 +159,20 @@ TEST(GangEngagement, PairTests) {
         {"a non-human enemy", animal, 49, 10, false, false},
         {"an enemy fighting someone else", notFightingPlayer, 49, 10, false, false},
     };
-    for (const Case& c : cases) {
-        Engage e(c.setup);
-        e.state.engageDraw = c.draw;
-        EXPECT_EQ(e.tick(c.seconds), c.line ? 1u : 0u) << c.why;
-        EXPECT_EQ(e.state.engageDrawArmed, c.drawArmedAfter) << c.why;
-        EXPECT_EQ(e.state.engageHold, c.line) << c.why;
+    // Each case behind the player's own ped, and with the companion and the gunman at either
+    // end of the list.
+    for (const Listing listing : {Listing::playerFirst, Listing::companionFirst, Listing::enemyFirst}) {
+        for (const Case& c : cases) {
+            EngageWorld setup = c.setup;
+            setup.listing = listing;
+            Engage e(setup);
+            e.state.engageDraw = c.draw;
+            const char* const listedAs[] = {", player first", ", companion first", ", gunman first"};
+            const std::string why = std::string(c.why) + listedAs[static_cast<int>(listing)];
+            EXPECT_EQ(e.tick(c.seconds), c.line ? 1u : 0u) << why;
+            EXPECT_EQ(e.state.engageDrawArmed, c.drawArmedAfter) << why;
+            EXPECT_EQ(e.state.engageHold, c.line) << why;
+        }
     }
 }
 

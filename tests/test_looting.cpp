@@ -11,12 +11,25 @@
 
 namespace {
 
+// How the game lists the peds: behind the player's own ped, or without it, the companion
+// first and the body last or the other way round.
+enum class Listing { playerFirst, companionFirst, bodyFirst };
+constexpr Listing kListings[] = {Listing::playerFirst, Listing::companionFirst, Listing::bodyFirst};
+const char* describe(Listing listing) {
+    const char* const names[] = {"player first", "companion first", "body first"};
+    return names[static_cast<int>(listing)];
+}
+
 // Looting a body at the player's feet with a companion close by.
-constexpr const char* kOverABody = R"({"name": "loot", "duration_ms": 1000,
-    "game_random": {"mode": "fixed", "value": 90},
-    "player": {"tasks": [445]},
-    "peds": [{"id": "micah", "group": "REL_GANG_DUTCHS", "pos": [2, 0, 0]},
-             {"id": "body", "pos": [0.2, 0, 0], "dead": true, "male": false}]})";
+std::string overABody(Listing listing = Listing::playerFirst) {
+    const std::string micah = R"({"id": "micah", "group": "REL_GANG_DUTCHS", "pos": [2, 0, 0]})";
+    const std::string body = R"({"id": "body", "pos": [0.2, 0, 0], "dead": true, "male": false})";
+    return std::string(R"({"name": "loot", "duration_ms": 1000,
+        "game_random": {"mode": "fixed", "value": 90},
+        "player": {"tasks": [445], "listed": )") +
+           (listing == Listing::playerFirst ? "true" : "false") + R"(},
+        "peds": [)" + (listing == Listing::bodyFirst ? body + ", " + micah : micah + ", " + body) + "]}";
+}
 
 void lootTick(LootingState& state, bool fighting = false) {
     takeTickSnapshot();
@@ -39,7 +52,7 @@ TEST(Looting, AClosedGateSpeaksNothingAndAsksForAFreshDraw) {
         {"speech gate closed", [](sim::StandIn&) {}, false, false},
     };
     for (const Case& c : cases) {
-        simtest::DirectHost direct(kOverABody);
+        simtest::DirectHost direct(overABody());
         c.close(direct.host);
         LootingState state;
         state.lootDrawArmed = false;
@@ -55,35 +68,39 @@ TEST(Looting, AClosedGateSpeaksNothingAndAsksForAFreshDraw) {
 }
 
 TEST(Looting, TheScriptHoldsASecondBeforeTheLineAndStampsAfterIt) {
-    simtest::DirectHost direct(kOverABody);
-    LootingState state;
-    const uint32_t before = direct.host.gameTimer();
-    lootTick(state);
+    for (const Listing listing : kListings) {
+        simtest::DirectHost direct(overABody(listing));
+        LootingState state;
+        const uint32_t before = direct.host.gameTimer();
+        lootTick(state);
 
-    ASSERT_EQ(direct.host.speech().size(), 1u);
-    const sim::SpeechEvent& line = direct.host.speech()[0];
-    EXPECT_EQ(line.line, "LOOTING_FEMALE_BODY");
-    ASSERT_EQ(direct.host.hostCalls().size(), 1u);
-    EXPECT_EQ(direct.host.hostCalls()[0].function, "scriptWait");
-    EXPECT_EQ(direct.host.hostCalls()[0].value, 1000u);
-    EXPECT_GE(line.gameTimer - before, 1000u) << "the line comes after the hold";
-    EXPECT_EQ(static_cast<uint32_t>(state.lootStamp), line.gameTimer);
-    EXPECT_FALSE(state.lootReady);
+        ASSERT_EQ(direct.host.speech().size(), 1u) << describe(listing);
+        const sim::SpeechEvent& line = direct.host.speech()[0];
+        EXPECT_EQ(line.line, "LOOTING_FEMALE_BODY");
+        ASSERT_EQ(direct.host.hostCalls().size(), 1u);
+        EXPECT_EQ(direct.host.hostCalls()[0].function, "scriptWait");
+        EXPECT_EQ(direct.host.hostCalls()[0].value, 1000u);
+        EXPECT_GE(line.gameTimer - before, 1000u) << "the line comes after the hold";
+        EXPECT_EQ(static_cast<uint32_t>(state.lootStamp), line.gameTimer);
+        EXPECT_FALSE(state.lootReady);
+    }
 }
 
 TEST(Looting, RestLastsExactly5000MsFromTheStamp) {
-    simtest::DirectHost direct(kOverABody);
-    const int32_t now = static_cast<int32_t>(direct.host.gameTimer());
-    for (const int32_t sinceMs : {4999, 5000}) {
-        LootingState state;
-        state.lootReady = false;
-        state.lootDrawArmed = false;
-        state.lootDraw = 90;
-        state.lootStamp = now - sinceMs;
-        lootTick(state);
-        EXPECT_TRUE(direct.host.speech().empty()) << "the pair that ends the rest does not speak itself";
-        EXPECT_EQ(state.lootReady, sinceMs >= 5000) << sinceMs << " ms";
-        EXPECT_EQ(state.lootDrawArmed, sinceMs >= 5000) << sinceMs << " ms";
+    for (const Listing listing : kListings) {
+        simtest::DirectHost direct(overABody(listing));
+        const int32_t now = static_cast<int32_t>(direct.host.gameTimer());
+        for (const int32_t sinceMs : {4999, 5000}) {
+            LootingState state;
+            state.lootReady = false;
+            state.lootDrawArmed = false;
+            state.lootDraw = 90;
+            state.lootStamp = now - sinceMs;
+            lootTick(state);
+            EXPECT_TRUE(direct.host.speech().empty()) << "the pair that ends the rest does not speak itself";
+            EXPECT_EQ(state.lootReady, sinceMs >= 5000) << sinceMs << " ms, " << describe(listing);
+            EXPECT_EQ(state.lootDrawArmed, sinceMs >= 5000) << sinceMs << " ms, " << describe(listing);
+        }
     }
 }
 

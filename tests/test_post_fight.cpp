@@ -20,9 +20,10 @@ std::string world(const std::string& player, const std::string& peds) {
            player + R"(, "peds": [)" + peds + "]}";
 }
 
-std::string armedPlayer(int32_t health = 200, int32_t maxHealth = 200) {
+// `listed` says where the game lists the player's own ped: true (first), "last" or false.
+std::string armedPlayer(int32_t health = 200, int32_t maxHealth = 200, const std::string& listed = "true") {
     return R"({"weapons": {"0": "weapon_revolver_cattleman"}, "health": )" + std::to_string(health) +
-           R"(, "max_health": )" + std::to_string(maxHealth) + "}";
+           R"(, "max_health": )" + std::to_string(maxHealth) + R"(, "listed": )" + listed + "}";
 }
 
 // By default a body 5 m off, killed with the player's revolver.
@@ -46,8 +47,9 @@ struct PostFight : combattest::LineBlock<PostFightState, postFightLines> {
     combattest::Lines tick(int32_t seconds = 10, bool fighting = false) { return LineBlock::tick(seconds, fighting); }
 };
 
+// The body heads the list, the player's own ped listed after it.
 std::string lineFor(const std::string& group, int32_t health, int32_t maxHealth = 200) {
-    PostFight pf(world(armedPlayer(health, maxHealth), body("foe", group)));
+    PostFight pf(world(armedPlayer(health, maxHealth, R"("last")"), body("foe", group)));
     pf.dwellRunOut();
     const std::vector<std::string> lines = pf.tick();
     return lines.size() == 1 ? lines[0] : "(" + std::to_string(lines.size()) + " lines)";
@@ -155,6 +157,8 @@ TEST(PostFight, WhichBodiesCloseTheTriggerAndStartTheDwell) {
         {body("foe", "REL_GANG_DUTCHS"), false, "a companion"},
         {body("foe", "REL_GANG_ODRISCOLL", {.cause = "weapon_rifle_springfield"}), false,
          "killed with a weapon the player does not carry"},
+        {body("foe", "REL_GANG_ODRISCOLL", {.cause = "0x0"}), false,
+         "cause unknown (0), which the empty weapon cells also hold"},
         {hostileAt20 + ", " + body("foe", "REL_GANG_ODRISCOLL"), false, "a hostile 20 m off"},
         {hostileAt31 + ", " + body("foe", "REL_GANG_ODRISCOLL"), true, "the hostile 31 m off"},
     };

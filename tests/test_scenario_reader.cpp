@@ -14,7 +14,7 @@ std::string headerOf(const std::string& nameAsJson) {
     const sim::Scenario s = simtest::scenario(R"({"name": )" + nameAsJson + R"(, "duration_ms": 10,
         "expect": [{"line": "*", "count": 0, "note": "quiet\n   PASS"}]})");
     std::ostringstream out;
-    sim::printReport(out, s, sim::RunResult{}, false);
+    sim::printReport(out, s, sim::RunResult{});
     return out.str();
 }
 

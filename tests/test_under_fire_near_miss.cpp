@@ -20,16 +20,17 @@ struct FireWorld {
     int32_t standing = 0;
 };
 
-// The gunman fights the player; two brawlers 50 m off keep the census at several enemies
-// and never qualify, since they are not fighting the player.
+// The gunman fights the player; two brawlers 50 m off, listed before him, keep the census at
+// several enemies and never qualify, since they are not fighting the player. The player's own
+// ped heads the list and the gunman ends it.
 std::string world(const FireWorld& w) {
     return R"({"name": "fire", "duration_ms": 1000, "frame_ms": [10], "clock": {"game_timer_start": 200000},
         "game_random": {"mode": "fixed", "value": 90},
         "player": {"weapons": {"0": "weapon_revolver_cattleman"}, "health": )" +
            std::to_string(w.health) + R"(},
         "world": {"bullets": [)" + w.bullet + R"(], "standing": )" + std::to_string(w.standing) + R"(},
-        "peds": [{"id": "gunman", "pos": )" + w.gunmanPos + R"(, "combat_with": ["player"]},
-                 {"id": "brawler", "copies": 2, "pos": [0, 50, 0], "in_combat": true}]})";
+        "peds": [{"id": "brawler", "copies": 2, "pos": [0, 50, 0], "in_combat": true},
+                 {"id": "gunman", "pos": )" + w.gunmanPos + R"(, "combat_with": ["player"]}]})";
 }
 
 template <typename State, void (*Block)(State&)>

@@ -6,7 +6,9 @@ set -euo pipefail
 packages=(
   cmake make g++ libgtest-dev nlohmann-json3-dev valgrind
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine64
-  libbenchmark-dev clang libclang-rt-14-dev libxml2-utils unzip jq
+  libbenchmark-dev clang libclang-rt-14-dev libxml2-utils unzip
+  zip  # the release zip: CMake's own writes each file's access and change times into it
+  jq   # the wrap table makes its clock variants of the bundled scenarios with it
 )
 
 missing=()

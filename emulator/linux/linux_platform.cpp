@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/shared_state.h"
+
 extern "C" int32_t drawlEntry(ScriptModule module, uint32_t reason);
 extern "C" char speechRequest;
 extern "C" char secondRequest;
@@ -30,6 +32,12 @@ public:
     ScriptModule module() const override { return &gModuleTag; }
     const void* mainSpeechRecord() const override { return &speechRequest; }
     const void* secondSpeechRecord() const override { return &secondRequest; }
+    std::vector<NamedCells> namedCells() const override {
+        return {{"speechRequest", &speechRequest, 1, kSpeechRecordBytes},
+                {"secondRequest", &secondRequest, 1, kSpeechRecordBytes},
+                {"weaponSlots", tick.weaponSlots, kWeaponSlotCount, sizeof tick.weaponSlots[0]},
+                {"aimTarget", &aimTarget, 1, sizeof aimTarget}};
+    }
 };
 
 class UcontextScript : public ScriptContext {

@@ -1,5 +1,8 @@
 #include "emulator/windows/dll_plugin.h"
 
+#include <cstddef>
+
+#include "core/shared_state.h"
 #include "emulator/host_functions.h"
 #include "emulator/windows/pe_image.h"
 
@@ -27,7 +30,7 @@ bool DllPluginLoader::load(std::string& error) {
         error = "LoadLibrary(" + path_ + ") failed with error " + std::to_string(GetLastError());
         return false;
     }
-    return locateSpeechRecords(error) && redirectClockAndRandom(error);
+    return locateSpeechRecords(error) && locateNamedCells(error) && redirectClockAndRandom(error);
 }
 
 // The handle is kept: the runner checks that the same one was unregistered.
@@ -36,17 +39,30 @@ void DllPluginLoader::unload() {
     loaded_ = false;
 }
 
-bool DllPluginLoader::locateSpeechRecords(std::string& error) {
-    const uint32_t mainRva = pe::symbolRva(path_, "speechRequest", error);
-    const uint32_t secondRva = mainRva ? pe::symbolRva(path_, "secondRequest", error) : 0;
-    if (!mainRva || !secondRva) return false;
-    if (mainRva >= pe::imageSize(module_) || secondRva >= pe::imageSize(module_)) {
-        error = "the speech records' symbols lie outside " + path_ + "'s image";
-        return false;
+const void* DllPluginLoader::symbolAddress(const char* name, std::string& error) const {
+    const uint32_t rva = pe::symbolRva(path_, name, error);
+    if (!rva) return nullptr;
+    if (rva >= pe::imageSize(module_)) {
+        error = std::string("the symbol ") + name + " lies outside " + path_ + "'s image";
+        return nullptr;
     }
-    const auto* base = reinterpret_cast<const char*>(module_);
-    mainRecord_ = base + mainRva;
-    secondRecord_ = base + secondRva;
+    return reinterpret_cast<const char*>(module_) + rva;
+}
+
+bool DllPluginLoader::locateSpeechRecords(std::string& error) {
+    mainRecord_ = symbolAddress("speechRequest", error);
+    secondRecord_ = mainRecord_ ? symbolAddress("secondRequest", error) : nullptr;
+    return secondRecord_ != nullptr;
+}
+
+bool DllPluginLoader::locateNamedCells(std::string& error) {
+    const auto* snapshot = static_cast<const char*>(symbolAddress("tick", error));
+    const void* aim = snapshot ? symbolAddress("aimTarget", error) : nullptr;
+    if (!aim) return false;
+    cells_ = {{"speechRequest", mainRecord_, 1, kSpeechRecordBytes},
+              {"secondRequest", secondRecord_, 1, kSpeechRecordBytes},
+              {"weaponSlots", snapshot + offsetof(TickSnapshot, weaponSlots), kWeaponSlotCount, sizeof(int32_t)},
+              {"aimTarget", aim, 1, sizeof(Entity)}};
     return true;
 }
 

@@ -19,9 +19,12 @@ public:
     ScriptModule module() const override { return module_; }
     const void* mainSpeechRecord() const override { return mainRecord_; }
     const void* secondSpeechRecord() const override { return secondRecord_; }
+    std::vector<NamedCells> namedCells() const override { return cells_; }
 
 private:
     bool locateSpeechRecords(std::string& error);
+    bool locateNamedCells(std::string& error);
+    const void* symbolAddress(const char* name, std::string& error) const;
     bool redirectClockAndRandom(std::string& error);
 
     std::string path_;
@@ -29,6 +32,7 @@ private:
     bool loaded_ = false;
     const void* mainRecord_ = nullptr;
     const void* secondRecord_ = nullptr;
+    std::vector<NamedCells> cells_;
 };
 
 class FiberScript : public ScriptContext {

@@ -9,17 +9,7 @@ objdump=$1
 asi=$2
 dump=$("$objdump" -p "$asi") || { echo "cannot read $asi" >&2; exit 1; }
 
-failed=0
-check() {  # check DESCRIPTION EXPECTED ACTUAL
-  if [[ $2 == "$3" ]]; then
-    echo "[met]    $1"
-  else
-    echo "[MISSED] $1"
-    echo "         expected: $(tr '\n' ' ' <<<"$2")"
-    echo "         found:    $(tr '\n' ' ' <<<"$3")"
-    failed=1
-  fi
-}
+source "$(dirname "$0")/../check.sh"
 
 # The names imported from one DLL, sorted: the lines after its "DLL Name:" up to the blank.
 imports_of() {

@@ -21,10 +21,16 @@ add_test(NAME wine.entry
          COMMAND ${DRAWL_WINE_RUN} ${DRAWL_WINEPREFIX} $<TARGET_FILE:drawl-sim> --plugin ${DRAWL_DIST_ASI_RELATIVE} check-entry
          WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
 
+# A hundred loads, runs and unloads in one process: no state, handle or memory carried over.
+add_test(NAME wine.load_cycles
+         COMMAND ${DRAWL_WINE_RUN} ${DRAWL_WINEPREFIX} $<TARGET_FILE:drawl-sim> --plugin ${DRAWL_DIST_ASI_RELATIVE}
+                 check-load-cycles scenarios/fight/demo_ambush.json
+         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+
 file(GLOB_RECURSE DRAWL_SCENARIOS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/scenarios/*.json)
 set(DRAWL_COMPARE_ARGS ${CMAKE_CURRENT_SOURCE_DIR} ${DRAWL_LINUX_SIM} ${DRAWL_WINE_RUN} ${DRAWL_WINEPREFIX}
     $<TARGET_FILE:drawl-sim> ${DRAWL_DIST_ASI_RELATIVE})
-set(DRAWL_WINE_TESTS wine.entry)
+set(DRAWL_WINE_TESTS wine.entry wine.load_cycles)
 foreach(scenario ${DRAWL_SCENARIOS})
   get_filename_component(name ${scenario} NAME_WE)
   add_test(NAME wine.scenario.${name} COMMAND ${DRAWL_COMPARE_RUNS} --must-pass ${DRAWL_COMPARE_ARGS} ${scenario})
@@ -42,5 +48,11 @@ add_test(NAME wine.wrap_table
                  ${CMAKE_CURRENT_BINARY_DIR}/wrap ${DRAWL_LINUX_SIM} ${DRAWL_WINE_RUN} ${DRAWL_WINEPREFIX}
                  $<TARGET_FILE:drawl-sim> ${DRAWL_DIST_ASI_RELATIVE})
 list(APPEND DRAWL_WINE_TESTS wine.wrap_table)
+
+# The trace and the picture of a run, with pointers of every kind, as the Linux runner makes them.
+add_test(NAME wine.tools
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/compare-tools.sh ${DRAWL_COMPARE_ARGS}
+                 scenarios/fight/demo_ambush.json scenarios/gunfire/unseen_fire_line.json)
+list(APPEND DRAWL_WINE_TESTS wine.tools)
 
 set_tests_properties(${DRAWL_WINE_TESTS} PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300)

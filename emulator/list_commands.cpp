@@ -1,0 +1,67 @@
+// `drawl-sim list` and `drawl-sim lines`: what the bundled scenarios show, and what the
+// plug-in can say.
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+#include "emulator/commands.h"
+#include "emulator/line_catalogue.h"
+#include "emulator/scenario_files.h"
+
+namespace sim {
+
+namespace {
+
+std::string folderOf(const std::string& file) { return std::filesystem::path(file).parent_path().generic_string(); }
+
+std::string padded(std::string text, size_t width) {
+    if (text.size() < width) text.resize(width, ' ');
+    return text;
+}
+
+std::string triggerOf(const CatalogueLine& line) {
+    std::string text;
+    for (const SpeakingBlock* block : line.blocks) {
+        if (!block) continue;
+        text += (text.empty() ? "" : ", ") + std::string(block->trigger) + " (block " + std::to_string(block->number) + ")";
+    }
+    return text;
+}
+
+}  // namespace
+
+int listCommand(const std::vector<std::string>& paths) {
+    std::vector<std::string> files;
+    try {
+        files = paths.empty() ? bundledScenarioFiles() : scenarioFiles(paths);
+    } catch (const std::exception& error) {
+        return usageError(error.what());
+    }
+    int status = 0;
+    std::optional<std::string> folder;
+    for (const std::string& file : files) {
+        if (folderOf(file) != folder) {
+            folder = folderOf(file);
+            std::cout << (folder->empty() ? "." : *folder) << "/\n";
+        }
+        const std::optional<Scenario> scenario = loadOrReport(file);
+        if (!scenario) {
+            status = 2;
+            continue;
+        }
+        std::cout << "  " << padded(std::filesystem::path(file).filename().generic_string(), 40) << " " << scenario->name << "\n";
+    }
+    return status;
+}
+
+int linesCommand() {
+    std::cout << padded("line", 40) << "  " << padded("family", 15) << "  trigger (block of the tick)\n";
+    for (const CatalogueLine& line : catalogueLines()) {
+        std::cout << padded(std::string(line.name), 40) << "  " << padded(std::string(line.blocks[0]->family), 15) << "  "
+                  << triggerOf(line) << "\n";
+    }
+    std::cout << catalogueLines().size() << " lines\n";
+    return 0;
+}
+
+}  // namespace sim

@@ -1,0 +1,215 @@
+// The JSON Lines trace: one record per call the stand-in answered and per speech request,
+// written by the run's own process, windowed by game time, pointers named, never addresses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "emulator/json_trace.h"
+#include "emulator/natives.h"
+#include "host/scripthook.h"
+#include "tests/sim_support.h"
+
+namespace {
+
+using nlohmann::json;
+
+// A fight with a weapon, an aim target, a fallen shooter's last impact (read into a buffer on
+// the plug-in's stack) and lines said.
+const char* const kFight = R"({"name": "t", "duration_ms": 12000, "game_random": {"mode": "fixed", "value": 50},
+    "player": {"weapons": {"0": "weapon_revolver_cattleman"}, "in_combat": true, "in_cover": true, "aim_target": "foe"},
+    "peds": [{"id": "foe", "pos": [20, 0, 0], "combat_with": ["player"], "shooting": true},
+             {"id": "other", "pos": [25, 0, 0], "combat_with": ["player"], "shooting": true},
+             {"id": "rifleman", "dead": true, "pos": [30, 0, 0], "combat_with": ["player"], "impact": [0, 1, 0]}]})";
+
+struct Traced {
+    sim::RunResult result;
+    std::vector<std::string> lines;
+    std::vector<json> records;  // the lines, parsed
+};
+
+Traced traced(const std::string& scenarioJson, sim::TraceWindow window = {}) {
+    std::FILE* file = std::tmpfile();
+    sim::RunOptions options;
+    options.traceFile = file;
+    options.traceWindow = window;
+    Traced out;
+    out.result = sim::LinuxPlatform().run(simtest::scenario(scenarioJson), options);
+    std::rewind(file);
+    std::string line;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        out.lines.push_back(line);
+        out.records.push_back(json::parse(line));
+        line.clear();
+    }
+    EXPECT_TRUE(line.empty()) << "the trace ends in an unfinished record: " << line;
+    std::fclose(file);
+    return out;
+}
+
+// One traced run of the fight, shared by the tests that only read it.
+const Traced& fightTrace() {
+    static const Traced trace = traced(kFight);
+    return trace;
+}
+
+size_t countKind(const std::vector<json>& records, const std::string& kind) {
+    size_t n = 0;
+    for (const json& record : records) n += record.at("kind") == kind ? 1 : 0;
+    return n;
+}
+
+TEST(JsonTrace, HoldsOneRecordPerAnsweredCallAndPerSpeechRequest) {
+    const Traced& t = fightTrace();
+    ASSERT_TRUE(t.result.error.empty()) << t.result.error;
+    ASSERT_GT(t.result.nativeCalls, 1000u);
+    ASSERT_FALSE(t.result.speech.empty());
+    EXPECT_EQ(countKind(t.records, "call"), t.result.nativeCalls);
+    std::vector<std::string> said;
+    for (const json& record : t.records) {
+        if (record["kind"] == "speech") said.push_back(record["line"]);
+    }
+    ASSERT_EQ(said.size(), t.result.speech.size());
+    for (size_t i = 0; i < said.size(); ++i) EXPECT_EQ(said[i], t.result.speech[i].line);
+}
+
+TEST(JsonTrace, RecordsCarryTheTimesTheNativeAndTypedArguments) {
+    const Traced& t = fightTrace();
+    bool sawDistance = false;
+    for (const json& record : t.records) {
+        if (record["kind"] != "call") continue;
+        for (const char* field : {"frame", "tick", "at_ms", "game_timer", "tick_count", "hash", "native", "args"}) {
+            ASSERT_TRUE(record.contains(field)) << field << " missing in " << record;
+        }
+        const sim::NativeDef* def = sim::findNative(std::stoull(record["hash"].get<std::string>(), nullptr, 16));
+        ASSERT_NE(def, nullptr) << record;
+        EXPECT_EQ(record["native"], def->name);
+        EXPECT_EQ(record["args"].size(), static_cast<size_t>(def->paramCount));
+        EXPECT_EQ(record.contains("result"), std::string(def->returns) != "void") << record;
+        // The player at the origin, the foe 20 m away: floats as numbers, the BOOL as its value.
+        if (record["native"] == "GET_DISTANCE_BETWEEN_COORDS" && record["args"] == json::parse("[0, 0, 0, 20, 0, 0, 1]")) {
+            EXPECT_EQ(record["result"], 20) << record;
+            sawDistance = true;
+        }
+    }
+    EXPECT_TRUE(sawDistance);
+}
+
+// Every pointer is named by what it points at: the same in every run, whatever the addresses.
+TEST(JsonTrace, PointersAreNamedNeverPrintedAsAddresses) {
+    const Traced& t = fightTrace();
+    std::set<std::string> places;
+    for (const json& record : t.records) {
+        if (record["kind"] != "call") continue;
+        const sim::NativeDef* def = sim::findNative(std::stoull(record["hash"].get<std::string>(), nullptr, 16));
+        const std::string params = def->params;
+        if (params.find('*') == std::string::npos) continue;
+        for (const json& arg : record["args"]) {
+            if (arg.is_object() && arg.contains("to")) places.insert(arg["to"]);
+            if (arg.is_object() && arg.contains("text")) places.insert("text " + arg["text"].get<std::string>());
+        }
+    }
+    const std::set<std::string> expected = {"aimTarget",      "speechRequest",  "stack",          "text utopia1",
+                                            "weaponSlots[0]", "weaponSlots[1]", "weaponSlots[2]", "weaponSlots[3]",
+                                            "weaponSlots[4]", "weaponSlots[5]", "weaponSlots[6]", "weaponSlots[7]",
+                                            "weaponSlots[8]", "weaponSlots[9]", "weaponSlots[10]"};
+    for (const std::string& place : expected) EXPECT_TRUE(places.count(place)) << place << " never seen";
+    for (const std::string& place : places) {
+        EXPECT_TRUE(expected.count(place) || place.rfind("text ", 0) == 0) << "unexpected place " << place;
+    }
+}
+
+TEST(JsonTrace, OutPointersShowWhatTheGameWrote) {
+    const Traced& t = fightTrace();
+    bool sawWeapon = false;
+    bool sawImpact = false;
+    for (const json& record : t.records) {
+        if (record["kind"] != "call") continue;
+        if (record["native"] == "GET_CURRENT_PED_WEAPON" && record["args"][1]["to"] == "weaponSlots[0]") {
+            EXPECT_EQ(record["args"][1]["after"], "0x169F59F7");  // weapon_revolver_cattleman
+            sawWeapon = true;
+        }
+        if (record["native"] == "GET_PED_LAST_WEAPON_IMPACT_COORD" && record["result"] == 1) {
+            EXPECT_EQ(record["args"][1]["after"], json::parse("[0, 1, 0]"));
+            sawImpact = true;
+        }
+    }
+    EXPECT_TRUE(sawWeapon);
+    EXPECT_TRUE(sawImpact);
+}
+
+TEST(JsonTrace, AWindowKeepsExactlyTheRecordsOfItsGameTime) {
+    struct Case {
+        uint32_t fromMs;
+        uint32_t toMs;
+    };
+    const Traced& whole = fightTrace();
+    for (const Case& c : {Case{0, 0}, Case{5000, 5100}, Case{9000, 11600}, Case{11950, UINT32_MAX}}) {
+        std::vector<std::string> expected;
+        for (size_t i = 0; i < whole.records.size(); ++i) {
+            const uint64_t at = whole.records[i]["at_ms"];
+            if (at >= c.fromMs && at <= c.toMs) expected.push_back(whole.lines[i]);
+        }
+        const Traced window = traced(kFight, {c.fromMs, c.toMs});
+        EXPECT_FALSE(window.lines.empty()) << c.fromMs;
+        EXPECT_EQ(window.lines, expected) << "window " << c.fromMs << ".." << c.toMs;
+    }
+}
+
+TEST(JsonTrace, ANullAnswerIsRecordedAsNull) {
+    const Traced t = traced(R"({"name": "t", "duration_ms": 2000,
+        "faults": {"null_results": ["0x4F67E8ECA7D3F667"]}})");
+    ASSERT_TRUE(t.result.error.empty()) << t.result.error;
+    size_t timerCalls = 0;
+    for (const json& record : t.records) {
+        if (record["kind"] != "call" || record["native"] != "GET_GAME_TIMER") continue;
+        ++timerCalls;
+        EXPECT_TRUE(record["result"].is_null()) << record;
+    }
+    EXPECT_GT(timerCalls, 0u);
+}
+
+// A call the stand-in refuses inside its handler fails the run; its record is written once.
+TEST(JsonTrace, TheCallThatFailsARunIsRecordedOnce) {
+    simtest::DirectHost direct(R"({"name": "t", "duration_ms": 1000})");
+    std::FILE* file = std::tmpfile();
+    {
+        sim::JsonTrace trace(file, {}, {});
+        direct.host.setJsonTrace(&trace);
+        nativeInit(0xFD340785ADF8CFB7);  // GET_HASH_KEY of a null text
+        nativePush64(0);
+        nativeCall();
+        direct.host.setJsonTrace(nullptr);
+    }
+    EXPECT_NE(direct.host.error(), "");
+    EXPECT_EQ(direct.host.nativeCallCount(), 1u);
+    std::rewind(file);
+    char line[512] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, file), nullptr);
+    const json record = json::parse(line);
+    EXPECT_EQ(record["native"], "GET_HASH_KEY");
+    EXPECT_EQ(record["args"], json::parse("[null]"));
+    EXPECT_EQ(std::fgets(line, sizeof line, file), nullptr) << "a second record: " << line;
+    std::fclose(file);
+}
+
+TEST(JsonTrace, EveryNativesParameterListMatchesItsCount) {
+    for (const sim::NativeDef& def : sim::allNatives()) {
+        const std::string params = def.params;
+        const int listed = params.empty() ? 0 : 1 + static_cast<int>(std::count(params.begin(), params.end(), ','));
+        EXPECT_EQ(listed, def.paramCount) << def.name;
+        EXPECT_NE(std::string(def.returns), "") << def.name;
+    }
+}
+
+}  // namespace
