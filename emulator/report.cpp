@@ -106,7 +106,8 @@ void printDescription(std::ostream& out, const std::string& description) {
             out << "   " << line << "\n";
             line.clear();
         }
-        line += (line.empty() ? "" : " ") + printable(word);
+        if (!line.empty()) line += ' ';
+        line += printable(word);
     }
     if (!line.empty()) out << "   " << line << "\n";
 }

@@ -42,8 +42,9 @@ while IFS=$'\t' read -r rest clock scenario taken length; do
 done <"$(dirname "$0")/rests.tsv"
 
 # What a run said and when, without the clock readings that a variant moves on purpose.
+# (A line of the timeline: "+", the game time since the start, game timer, tick count, ...)
 timeline() {
-  grep -v -E '^(== |   [0-9]+ ms of game time )' | sed -E 's/  game +[0-9]+  os +[0-9]+//'
+  grep -v -E '^(== |   [0-9]+ ms of game time )' | sed -E 's/^(   \+ *[0-9]+) +[0-9]+ +[0-9]+/\1/'
 }
 
 if [[ $mode == wine ]]; then
