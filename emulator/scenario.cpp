@@ -127,15 +127,20 @@ const json& readArray(const json& v, const std::string& path) {
 
 std::string item(const std::string& path, size_t i) { return path + "[" + std::to_string(i) + "]"; }
 
-// Ped ids known at a moment of the scenario, to catch references to peds that do not exist.
-using IdSet = std::set<std::string>;
+// Ids known at a moment of the scenario, to catch references to peds that do not exist: the
+// world's own, looked up through its index, so no entry of a long timeline copies them all.
+struct Known {
+    const World& world;
+    bool ped(const std::string& id) const { return world.pedById(id) != nullptr; }
+    bool vehicle(const std::string& id) const { return world.vehicleById(id) != nullptr; }
+};
 
-std::set<std::string> readIds(const json& v, const std::string& path, const IdSet& known) {
+std::set<std::string> readIds(const json& v, const std::string& path, const Known& known) {
     std::set<std::string> ids;
     const json& array = readArray(v, path);
     for (size_t i = 0; i < array.size(); ++i) {
         const std::string id = readText(array[i], item(path, i));
-        if (!known.count(id)) fail(item(path, i), "unknown ped id \"" + id + "\"");
+        if (!known.ped(id)) fail(item(path, i), "unknown ped id \"" + id + "\"");
         ids.insert(id);
     }
     return ids;
@@ -159,11 +164,6 @@ std::map<int32_t, std::set<uint32_t>> readPadControls(const json& v, const std::
     return result;
 }
 
-struct Known {
-    IdSet peds;
-    IdSet vehicles;
-};
-
 void readPedFields(Fields& f, SimPed& ped, const Known& known, bool isThePlayer) {
     auto flag = [&](const char* key, bool& target) {
         if (const json* v = f.get(key)) target = readBool(*v, f.at(key));
@@ -178,12 +178,12 @@ void readPedFields(Fields& f, SimPed& ped, const Known& known, bool isThePlayer)
     if (const json* v = f.get("health")) ped.health = readInt32(*v, f.at("health"));
     if (const json* v = f.get("max_health")) ped.maxHealth = readInt32(*v, f.at("max_health"));
     flag("in_combat", ped.inCombat);
-    if (const json* v = f.get("combat_with")) ped.combatWith = readIds(*v, f.at("combat_with"), known.peds);
+    if (const json* v = f.get("combat_with")) ped.combatWith = readIds(*v, f.at("combat_with"), known);
     flag("shooting", ped.shooting);
-    if (const json* v = f.get("sees")) ped.sees = readIds(*v, f.at("sees"), known.peds);
-    if (const json* v = f.get("sees_in_front")) ped.seesInFront = readIds(*v, f.at("sees_in_front"), known.peds);
-    if (const json* v = f.get("combat_sees")) ped.combatSees = readIds(*v, f.at("combat_sees"), known.peds);
-    if (const json* v = f.get("damaged_by")) ped.damagedBy = readIds(*v, f.at("damaged_by"), known.peds);
+    if (const json* v = f.get("sees")) ped.sees = readIds(*v, f.at("sees"), known);
+    if (const json* v = f.get("sees_in_front")) ped.seesInFront = readIds(*v, f.at("sees_in_front"), known);
+    if (const json* v = f.get("combat_sees")) ped.combatSees = readIds(*v, f.at("combat_sees"), known);
+    if (const json* v = f.get("damaged_by")) ped.damagedBy = readIds(*v, f.at("damaged_by"), known);
     if (const json* v = f.get("cause_of_death")) ped.causeOfDeath = readHash(*v, f.at("cause_of_death"));
     flag("on_screen", ped.onScreen);
     if (const json* v = f.get("impact")) {
@@ -212,7 +212,7 @@ void readPedFields(Fields& f, SimPed& ped, const Known& known, bool isThePlayer)
             ped.vehicle.clear();
         } else {
             ped.vehicle = readText(*v, f.at("vehicle"));
-            if (!known.vehicles.count(ped.vehicle)) fail(f.at("vehicle"), "unknown vehicle id \"" + ped.vehicle + "\"");
+            if (!known.vehicle(ped.vehicle)) fail(f.at("vehicle"), "unknown vehicle id \"" + ped.vehicle + "\"");
         }
     }
     flag("in_cover", ped.inCover);
@@ -251,7 +251,7 @@ void readPedFields(Fields& f, SimPed& ped, const Known& known, bool isThePlayer)
                 ped.aimTarget.clear();
             } else {
                 ped.aimTarget = readText(*v, f.at("aim_target"));
-                if (!known.peds.count(ped.aimTarget)) fail(f.at("aim_target"), "unknown ped id \"" + ped.aimTarget + "\"");
+                if (!known.ped(ped.aimTarget)) fail(f.at("aim_target"), "unknown ped id \"" + ped.aimTarget + "\"");
             }
         }
     }
@@ -343,16 +343,8 @@ void readFaults(const json& v, const std::string& path, HostFaults& faults) {
     f.rejectUnknown();
 }
 
-Known knownIds(const World& world) {
-    Known known;
-    known.peds.insert("player");
-    for (const SimPed& ped : world.peds) known.peds.insert(ped.id);
-    for (const SimVehicle& vehicle : world.vehicles) known.vehicles.insert(vehicle.id);
-    return known;
-}
-
 // New peds of one array (the initial list or a timeline's add_peds), with copies expanded.
-void addPeds(World& world, const json& array, const std::string& path, Known& known) {
+void addPeds(World& world, const json& array, const std::string& path, const Known& known) {
     readArray(array, path);
     struct Pending {
         size_t first;
@@ -378,10 +370,9 @@ void addPeds(World& world, const json& array, const std::string& path, Known& kn
             SimPed ped;
             ped.id = copies == 1 ? id : id + "." + std::to_string(k + 1);
             ped.family = id;
-            if (known.peds.count(ped.id)) fail(p + ".id", "duplicate ped id \"" + ped.id + "\"");
+            if (known.ped(ped.id)) fail(p + ".id", "duplicate ped id \"" + ped.id + "\"");
             ped.handle = kFirstPedHandle + 4 * world.nextPedSerial++;
-            known.peds.insert(ped.id);
-            world.peds.push_back(ped);
+            world.addPed(std::move(ped));
         }
     }
     for (const Pending& p : pending) {
@@ -395,17 +386,16 @@ void addPeds(World& world, const json& array, const std::string& path, Known& kn
     }
 }
 
-void addVehicles(World& world, const json& array, const std::string& path, Known& known) {
+void addVehicles(World& world, const json& array, const std::string& path, const Known& known) {
     readArray(array, path);
     for (size_t i = 0; i < array.size(); ++i) {
         Fields f(array[i], item(path, i));
         SimVehicle vehicle;
         vehicle.id = readText(f.require("id"), f.at("id"));
-        if (known.vehicles.count(vehicle.id)) fail(f.at("id"), "duplicate vehicle id \"" + vehicle.id + "\"");
+        if (known.vehicle(vehicle.id)) fail(f.at("id"), "duplicate vehicle id \"" + vehicle.id + "\"");
         vehicle.handle = kFirstVehicleHandle + 4 * static_cast<int32_t>(world.vehicles.size());
         readVehicleFields(f, vehicle);
         f.rejectUnknown();
-        known.vehicles.insert(vehicle.id);
         world.vehicles.push_back(vehicle);
     }
 }
@@ -414,7 +404,7 @@ void addVehicles(World& world, const json& array, const std::string& path, Known
 void applyEntry(World& world, const json& changes, const std::string& path) {
     Fields f(changes, path);
     f.get("at_ms");
-    Known known = knownIds(world);
+    const Known known{world};
     if (const json* v = f.get("vehicles")) {
         Fields vehicles(*v, f.at("vehicles"));
         for (auto it = v->begin(); it != v->end(); ++it) {
@@ -438,8 +428,8 @@ void applyEntry(World& world, const json& changes, const std::string& path) {
             const size_t before = world.peds.size();
             std::erase_if(world.peds, [&](const SimPed& ped) { return ped.id == id || ped.family == id; });
             if (world.peds.size() == before) fail(item(f.at("remove_peds"), i), "unknown ped id \"" + id + "\"");
+            world.reindexPeds();
         }
-        known = knownIds(world);
     }
     if (const json* v = f.get("player")) {
         Fields pf(*v, f.at("player"));
@@ -553,8 +543,7 @@ Scenario parseScenario(const std::string& text, const std::string& file) {
     w.player.handle = kPlayerHandle;
     w.player.isPlayer = true;
     w.player.model = joaat("player_zero");
-    Known known;
-    known.peds.insert("player");
+    const Known known{w};
     if (const json* v = f.get("vehicles")) addVehicles(w, *v, f.at("vehicles"), known);
     if (const json* v = f.get("peds")) addPeds(w, *v, f.at("peds"), known);
     if (const json* v = f.get("player")) {

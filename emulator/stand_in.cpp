@@ -124,8 +124,19 @@ void StandIn::scriptUnregister(ScriptModule module) {
     hostCalls_.push_back({"scriptUnregister", reinterpret_cast<uintptr_t>(module), frame_});
 }
 
-void StandIn::scriptWait(uint32_t milliseconds) {
+void StandIn::recordWait(uint32_t milliseconds) {
+    if (!hostCalls_.empty()) {
+        HostCall& last = hostCalls_.back();
+        if (last.function == "scriptWait" && last.value == milliseconds && last.frame + last.repeats == frame_) {
+            ++last.repeats;
+            return;
+        }
+    }
     hostCalls_.push_back({"scriptWait", milliseconds, frame_});
+}
+
+void StandIn::scriptWait(uint32_t milliseconds) {
+    recordWait(milliseconds);
     if (milliseconds == 0) ++tickIndex_;
     if (onScript_ && context_) {
         pendingWaitMs_ = milliseconds;

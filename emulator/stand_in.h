@@ -41,6 +41,9 @@ struct HostCall {
     std::string function;  // "scriptRegister", "scriptUnregister", "scriptWait"
     uint64_t value = 0;    // the module handle, or the milliseconds waited
     uint64_t frame = 0;
+    // The same call in this many frames in a row, from `frame` on: the wait of 0 that ends
+    // every tick is one record per stretch, so a week's run does not keep a record a frame.
+    uint64_t repeats = 1;
 };
 
 class StandIn {
@@ -140,6 +143,7 @@ private:
     std::vector<SpeechEvent> speech_;
     std::vector<NativeCallRecord> trace_;
     std::vector<HostCall> hostCalls_;
+    void recordWait(uint32_t milliseconds);
     std::string error_;
 };
 
