@@ -39,7 +39,7 @@ test: linux linux-ubsan windows
 
 # The long soak: 120 simulated hours of random worlds, every line family's spacing checked.
 soak: linux
-	build/linux/drawl-soak --hours 10 --seeds 12 --jobs $(shell nproc)
+	build/linux/drawl-soak --hours 10 --seeds 12 --jobs $(shell nproc) --every-family
 
 clean:
 	rm -rf build dist

@@ -22,6 +22,7 @@
 namespace {
 
 const char* const kUsage = R"(usage: drawl-soak [--hours H] [--seeds N] [--first-seed S] [--jobs J] [--save DIR]
+                  [--frame-ms MS] [--every-family]
 
 Runs N random worlds (seeds S to S+N-1, default 1 to 8), each H hours of game time (default
 0.25) at 60 frames a second, J at a time (default 8), each from a freshly loaded plug-in, and
@@ -30,8 +31,9 @@ checks the least spacing every line family's trigger promises: under fire 45 s, 
 the angered hold, clothing, fight won, missed shots, pinned and psyching in cover; and that the
 taunts pass through their body once a tick at most and never during a pause they drew.
 A broken promise prints the seed and the frame. --save DIR writes each world as a scenario,
-for drawl-sim run --trace. Exit status: 0 every promise kept, 1 one broken or a run failed,
-2 bad arguments.
+for drawl-sim run --trace. --frame-ms MS runs with frames of MS instead of 60 a second (long
+rests in few frames); --every-family fails unless every family had two lines in one world.
+Exit status: 0 every promise kept, 1 one broken, unchecked or a run failed, 2 bad arguments.
 )";
 
 struct Options {
@@ -40,6 +42,8 @@ struct Options {
     uint64_t firstSeed = 1;
     int jobs = 8;
     std::string saveDir;
+    uint32_t frameMs = 0;       // 0: 60 frames a second
+    bool everyFamily = false;   // fail unless every family had a gap checked
 };
 
 struct SeedOutcome {
@@ -50,7 +54,7 @@ struct SeedOutcome {
 
 // In the child: the world, the run, and the findings as lines of text.
 std::string runSeed(uint64_t seed, const Options& options) {
-    const nlohmann::json world = soak::soakScenario(seed, options.hours);
+    const nlohmann::json world = soak::soakScenario(seed, options.hours, options.frameMs);
     if (!options.saveDir.empty()) std::ofstream(options.saveDir + "/soak_seed_" + std::to_string(seed) + ".json") << world.dump(1);
     const sim::Scenario scenario = sim::parseScenario(world.dump(), "soak seed " + std::to_string(seed));
     soak::SpacingChecker checker;
@@ -115,9 +119,11 @@ bool parseOptions(int argc, char** argv, Options& options) {
         else if (arg == "--first-seed" && hasValue) options.firstSeed = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "--jobs" && hasValue) options.jobs = std::atoi(argv[++i]);
         else if (arg == "--save" && hasValue) options.saveDir = argv[++i];
+        else if (arg == "--frame-ms" && hasValue) options.frameMs = static_cast<uint32_t>(std::atoi(argv[++i]));
+        else if (arg == "--every-family") options.everyFamily = true;
         else return false;
     }
-    return options.hours > 0 && options.hours <= 168 && options.seeds > 0 && options.jobs > 0;
+    return options.hours > 0 && options.hours <= 168 && options.seeds > 0 && options.jobs > 0 && options.frameMs <= 60000;
 }
 
 void printOutcome(const SeedOutcome& o, const Options& options, std::map<std::string, uint64_t>& totals, uint64_t& frames) {
@@ -173,6 +179,12 @@ int main(int argc, char** argv) {
     std::printf("soak: %llu worlds, %.1f simulated hours, %llu frames in %.1f s\n", static_cast<unsigned long long>(options.seeds),
                 static_cast<double>(options.seeds) * options.hours, static_cast<unsigned long long>(frames), seconds);
     for (const auto& [family, count] : totals) std::printf("   %-18s %llu\n", family.c_str(), static_cast<unsigned long long>(count));
-    std::printf("soak: %s\n", allKept ? "every spacing kept" : "a promise was broken");
+    for (std::string_view family : soak::checkedFamilies()) {
+        if (!options.everyFamily || totals[soak::gapsKey(family)] > 0) continue;
+        std::printf("soak: no two %.*s lines came in one world, so their spacing went unchecked\n",
+                    static_cast<int>(family.size()), family.data());
+        allKept = false;
+    }
+    std::printf("soak: %s\n", allKept ? "every spacing kept" : "a promise was broken or went unchecked");
     return allKept ? 0 : 1;
 }

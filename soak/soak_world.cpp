@@ -18,7 +18,6 @@ constexpr const char* kFactions[] = {"REL_GANG_ODRISCOLL", "REL_GANG_LEMOYNE_RAI
 constexpr const char* kCompanionGroup = "REL_GANG_DUTCHS";
 constexpr const char* kPlayerWeapon = "weapon_revolver_cattleman";
 constexpr const char* kOtherWeapon = "weapon_repeater_carbine";
-constexpr uint64_t kLastFrameMarginMs = 20;  // the last frame starts at most 17 ms before the end
 
 // Draws from the seed's own generator; the arithmetic is ours, so every platform and library
 // gives the same world for a seed.
@@ -50,10 +49,6 @@ public:
 
     json scenario(uint64_t seed) {
         while (nowMs_ + 60000 < endMs_) episode();
-        // The last episode may run past the end; a change no tick would see is refused.
-        while (!timeline_.empty() && timeline_.back()["at_ms"].get<uint64_t>() + kLastFrameMarginMs >= endMs_) {
-            timeline_.erase(timeline_.size() - 1);
-        }
         json s = {{"name", "soak world, seed " + std::to_string(seed)},
                   {"description", "A randomised world for the soak; generated, not written by hand."},
                   {"duration_ms", endMs_},
@@ -252,6 +247,17 @@ private:
 
 }  // namespace
 
-json soakScenario(uint64_t seed, double hours) { return Story(seed, hours).scenario(seed); }
+json soakScenario(uint64_t seed, double hours, uint32_t frameMs) {
+    json scenario = Story(seed, hours).scenario(seed);
+    if (frameMs) scenario["frame_ms"] = {frameMs};
+    // The last episode may run past the end; a change after the last frame is refused.
+    const uint64_t lastFrameMarginMs = frameMs ? frameMs : 17;
+    const uint64_t endMs = scenario["duration_ms"].get<uint64_t>();
+    json& timeline = scenario["timeline"];
+    while (!timeline.empty() && timeline.back()["at_ms"].get<uint64_t>() + lastFrameMarginMs >= endMs) {
+        timeline.erase(timeline.size() - 1);
+    }
+    return scenario;
+}
 
 }  // namespace soak

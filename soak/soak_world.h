@@ -9,7 +9,8 @@
 
 namespace soak {
 
-// A scenario of `hours` hours of game time at 60 frames a second, as drawl-sim would read it.
-nlohmann::json soakScenario(uint64_t seed, double hours);
+// A scenario of `hours` hours of game time, at 60 frames a second or with frames of
+// `frameMs` when that is not 0, as drawl-sim would read it.
+nlohmann::json soakScenario(uint64_t seed, double hours, uint32_t frameMs);
 
 }  // namespace soak

@@ -60,6 +60,8 @@ const Rule* ruleFor(std::string_view line) {
     return nullptr;
 }
 
+constexpr std::string_view kTauntPauses = "taunt pauses";
+
 bool isTaunt(std::string_view line) { return line.starts_with("PLAYER_TAUNT_") || line.starts_with("GUNFIGHT_"); }
 
 constexpr uint64_t kWantedLevelNative = 0xABC532F9098BFD9D;  // asked only in the taunt body
@@ -70,6 +72,15 @@ uint32_t clockOf(const sim::SpeechEvent& event, Clock clock) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> checkedFamilies() {
+    std::vector<std::string_view> families;
+    for (const Rule& rule : kRules) families.push_back(rule.family);
+    families.push_back(kTauntPauses);
+    return families;
+}
+
+std::string gapsKey(std::string_view family) { return std::string(family) + ", gaps checked"; }
 
 void SpacingChecker::violate(uint64_t frame, std::string what) { violations_.push_back({frame, std::move(what)}); }
 
@@ -85,6 +96,7 @@ void SpacingChecker::checkSpacing(const sim::StandIn& host, const sim::SpeechEve
     Last& last = last_[std::string(rule->family)];
     if (!last.seen && rule->alsoFromStart) last = {true, host.scenario().gameTimerStart, 0};
     const uint32_t now = clockOf(event, rule->clock);
+    if (last.seen) ++counts_[gapsKey(rule->family)];
     if (last.seen && now - last.clockMs < rule->leastMs) {
         violate(event.frame, event.line + " " + std::to_string(now - last.clockMs) + " ms after the " +
                                  (last.frame ? "line of frame " + std::to_string(last.frame) : std::string("script's start")) +
@@ -102,6 +114,7 @@ void SpacingChecker::checkTauntPass(const sim::StandIn& host) {
     ++counts_["taunt passes"];
     if (host.tickIndex() == lastTauntPassTick_) violate(host.frame(), "two passes through the taunt body in one tick");
     lastTauntPassTick_ = host.tickIndex();
+    if (pausing_) ++counts_[gapsKey(kTauntPauses)];
     if (pausing_ && host.tickCount() - pauseStartMs_ < pauseMs_) {
         violate(host.frame(), "a taunt pass " + std::to_string(host.tickCount() - pauseStartMs_) + " ms of tick count into a pause of " +
                                   std::to_string(pauseMs_) + " ms drawn at frame " + std::to_string(pauseFrame_));
@@ -121,7 +134,7 @@ void SpacingChecker::crtRandDrawn(const sim::StandIn& host, int32_t value) {
         randsSincePass_ = 1;
         return;
     }
-    ++counts_["taunt pauses"];
+    ++counts_[std::string(kTauntPauses)];
     pausing_ = true;
     pauseStartMs_ = host.tickCount();
     pauseMs_ = static_cast<uint32_t>((value % 30 + 5) * 1000);

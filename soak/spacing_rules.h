@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "emulator/run_observer.h"
@@ -15,6 +16,11 @@ struct Violation {
     std::string what;
 };
 
+// Every family the checker holds to a spacing, and the taunt pauses.
+std::vector<std::string_view> checkedFamilies();
+// The count key under which a family's checked gaps are kept.
+std::string gapsKey(std::string_view family);
+
 class SpacingChecker : public sim::RunObserver {
 public:
     void nativeCalled(const sim::StandIn& host, uint64_t hash) override;
@@ -22,7 +28,8 @@ public:
     void speechRecorded(const sim::StandIn& host, const sim::SpeechEvent& event) override;
 
     const std::vector<Violation>& violations() const { return violations_; }
-    // Lines heard per family, and taunt pauses seen, to show what the run exercised.
+    // Lines heard per family and the gaps checked between them, taunt passes and pauses: what
+    // the run exercised.
     const std::map<std::string, uint64_t>& counts() const { return counts_; }
 
 private:
