@@ -2,7 +2,7 @@
 
 SCENARIO ?= scenarios/fight/demo_ambush.json
 
-.PHONY: demo test soak deps linux linux-ubsan windows clean
+.PHONY: demo test soak bench deps linux linux-ubsan windows clean
 
 deps:
 	@tools/install-deps.sh
@@ -40,6 +40,11 @@ test: linux linux-ubsan windows
 # The long soak: 120 simulated hours of random worlds, every line family's spacing checked.
 soak: linux
 	build/linux/drawl-soak --hours 10 --seeds 12 --jobs $(shell nproc) --every-family
+
+# The frame cache's benchmark: every world, cached and uncached side by side.
+BENCH_ARGS ?=
+bench: linux
+	build/linux/drawl-bench $(BENCH_ARGS)
 
 clean:
 	rm -rf build dist

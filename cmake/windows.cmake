@@ -26,6 +26,19 @@ add_dependencies(drawl_asi scripthook_implib)
 # symbol table stays (no -s), so the stand-in can find the two speech records by name.
 target_link_options(drawl_asi PRIVATE ${DRAWL_STATIC_RUNTIME} -Wl,--exclude-all-symbols)
 target_link_libraries(drawl_asi PRIVATE ${DRAWL_SCRIPTHOOK_IMPLIB})
+target_compile_definitions(drawl_asi PRIVATE ${DRAWL_FRAME_CACHE_DEFINITION})
+
+# The same plug-in without its frame cache, never shipped: the wine tests hold its
+# timelines to the shipped one's.
+add_library(drawl_nocache_asi MODULE ${DRAWL_PLUGIN_SOURCES})
+set_target_properties(drawl_nocache_asi PROPERTIES OUTPUT_NAME drawl-nocache PREFIX "" SUFFIX ".asi"
+                      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+target_include_directories(drawl_nocache_asi PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(drawl_nocache_asi PRIVATE
+  $<FILTER:$<TARGET_PROPERTY:drawl_asi,COMPILE_DEFINITIONS>,EXCLUDE,^DRAWL_FRAME_CACHE=> DRAWL_FRAME_CACHE=0)
+add_dependencies(drawl_nocache_asi scripthook_implib)
+target_link_options(drawl_nocache_asi PRIVATE ${DRAWL_STATIC_RUNTIME} -Wl,--exclude-all-symbols)
+target_link_libraries(drawl_nocache_asi PRIVATE ${DRAWL_SCRIPTHOOK_IMPLIB})
 
 # The main job leaves the binary players install in dist/.
 set(DRAWL_DIST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/dist CACHE PATH
@@ -58,7 +71,7 @@ target_link_libraries(stand_in_host PRIVATE ntdll)
 
 add_executable(drawl-sim sim/main_windows.cpp)
 target_link_options(drawl-sim PRIVATE ${DRAWL_STATIC_RUNTIME})
-add_dependencies(drawl-sim stand_in_host drawl_asi)
+add_dependencies(drawl-sim stand_in_host drawl_asi drawl_nocache_asi)
 
 include(tests/wine/wine_tests.cmake)
 

@@ -6,7 +6,6 @@
 #include "fight/combat_taunts.h"
 #include "fight/fight_tracker.h"
 #include "host/natives.h"
-#include "host/scripthook.h"
 #include "lines/angered_in_cover.h"
 #include "lines/blizzard_spur.h"
 #include "lines/close_quarters.h"
@@ -64,6 +63,6 @@ void scriptMain() {
         DRAWL_BLOCK(18), missedShotLines(missedShot);
         DRAWL_BLOCK(19), trackFight();
         DRAWL_BLOCK(20), tauntFoes();
-        DRAWL_BLOCK(21), scriptWait(0);
+        DRAWL_BLOCK(21), waitForGame(0);
     }
 }

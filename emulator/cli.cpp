@@ -11,8 +11,10 @@ namespace sim {
 namespace {
 
 const char* const kUsage = R"(usage: drawl-sim run [--svg OUT.svg] [--trace OUT.jsonl [--trace-from MS] [--trace-to MS]] FILE...
+       drawl-sim run FILE... --why LINE [--from MS] [--to MS]
        drawl-sim list [FILE...]
        drawl-sim lines
+       drawl-sim coverage [FILE...]
        drawl-sim --help
 
 run    Runs each scenario FILE (or every .json file under a folder) against a freshly loaded
@@ -24,6 +26,10 @@ run    Runs each scenario FILE (or every .json file under a folder) against a fr
 list   Prints each scenario file (the bundled ones under scenarios/ by default) with its
        one-line title.
 lines  Prints every line the plug-in can say, with its family and the trigger that says it.
+coverage
+       Runs each FILE (every bundled scenario by default) and prints, for every line the
+       plug-in can say and every block that can say it, the scenarios that make it come,
+       then those no scenario makes (exit status 1 when there are any). Linux build only.
 
 Options of run:
   --svg OUT.svg        draws the run's timeline as an SVG picture; with several files OUT
@@ -32,10 +38,16 @@ Options of run:
                        ("-" for standard output; the report then goes to standard error)
   --trace-from MS      keeps only records from MS of game time on (ms since the start)
   --trace-to MS        keeps only records up to MS of game time
+  --why LINE           after each report, for every block that can say LINE, each tick
+                       where its answer changes: the first test of the trigger that held
+                       the line back (for a scan, the ped or pair that got furthest), or
+                       that it was asked for. Linux build only
+  --from MS, --to MS   keep --why to a window of game time (ms since the start)
 
 A scenario is a JSON object:
   name, description, duration_ms        what it is and how long it runs (game ms)
-  clock {game_timer_start, tick_count_start}, frame_ms [17,17,16], speech_ms 2500
+  clock {game_timer_start, tick_count_start}, frame_ms [17,17,16], speech_ms 2500,
+    speech_starts next_frame|at_request
   game_random {mode seeded|low|high|fixed, seed, value, queue}, crt_rand {queue}
   player {...}, peds [{id, pos [x,y,z], group, model, dead, health, in_combat,
     combat_with [ids], shooting, sees [ids], in_cover, weapons {"0": hash}, ...}]
@@ -81,6 +93,24 @@ std::string takeTraceTo(const std::string& value, RunRequest& request) {
     return readMs(value, request.options.traceWindow.toMs) ? "" : "--trace-to needs a number of ms, got '" + value + "'";
 }
 
+std::string takeWhy(const std::string& value, RunRequest& request) {
+    request.why.line = findCatalogueLine(value);
+    return request.why.line ? "" : "--why: \"" + value + "\" is not a line the plug-in can say (see drawl-sim lines)";
+}
+
+std::string takeWhyFrom(const std::string& value, RunRequest& request) {
+    request.why.windowGiven = true;
+    return readMs(value, request.why.window.fromMs) ? "" : "--from needs a number of ms, got '" + value + "'";
+}
+
+std::string takeWhyTo(const std::string& value, RunRequest& request) {
+    request.why.windowGiven = true;
+    uint32_t ms = 0;
+    if (!readMs(value, ms)) return "--to needs a number of ms, got '" + value + "'";
+    request.why.window.toMs = ms;
+    return {};
+}
+
 struct ValueOption {
     const char* name;
     std::string (*take)(const std::string& value, RunRequest& request);
@@ -91,6 +121,9 @@ constexpr ValueOption kRunOptions[] = {
     {"--trace", takeTrace},
     {"--trace-from", takeTraceFrom},
     {"--trace-to", takeTraceTo},
+    {"--why", takeWhy},
+    {"--from", takeWhyFrom},
+    {"--to", takeWhyTo},
 };
 
 const ValueOption* runOption(const std::string& arg) {
@@ -119,6 +152,8 @@ int runMain(const std::vector<std::string>& args, Platform& platform) {
     if (request.paths.empty()) return usageError("run needs at least one scenario file");
     if (windowed && request.tracePath.empty()) return usageError("--trace-from and --trace-to need --trace");
     if (request.options.traceWindow.fromMs > request.options.traceWindow.toMs) return usageError("--trace-from lies after --trace-to");
+    if (std::string error; !checkWhyRequest(request.why, platform, error)) return usageError(error);
+    if (request.why.line) request.options.whyBlocks = whyBlocksOf(*request.why.line);
     return runCommand(request, platform);
 }
 
@@ -134,6 +169,13 @@ int linesMain(const std::vector<std::string>& args, Platform&) {
     return linesCommand();
 }
 
+int coverageMain(const std::vector<std::string>& args, Platform& platform) {
+    for (const std::string& arg : args) {
+        if (arg.size() > 1 && arg[0] == '-') return usageError("unknown option '" + arg + "'");
+    }
+    return coverageCommand(args, platform);
+}
+
 struct Command {
     const char* name;
     int (*main)(const std::vector<std::string>& args, Platform& platform);
@@ -143,6 +185,7 @@ constexpr Command kCommands[] = {
     {"run", runMain},
     {"list", listMain},
     {"lines", linesMain},
+    {"coverage", coverageMain},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "emulator/runner.h"
+#include "emulator/why_report.h"
 
 namespace sim {
 
@@ -16,11 +17,13 @@ struct RunRequest {
     RunOptions options;
     std::string svgPath;    // empty for no picture; a folder when several files run
     std::string tracePath;  // empty for no trace, "-" for standard output
+    WhyRequest why;         // no line for no explanation
 };
 
 int runCommand(const RunRequest& request, Platform& platform);
 int listCommand(const std::vector<std::string>& paths);
 int linesCommand();
+int coverageCommand(const std::vector<std::string>& paths, Platform& platform);
 
 // The scenario in `file`, or nothing when it is refused (the reason goes to standard error).
 std::optional<Scenario> loadOrReport(const std::string& file);

@@ -127,6 +127,7 @@ int runCommand(const RunRequest& request, Platform& platform) {
         const RunResult result = platform.run(*scenario, options);
         if (trace.file) writeTraceRunEnd(trace.file, result);
         ++(printReport(report, *scenario, result) ? tally.passed : tally.missed);
+        if (request.why.line) printWhy(report, *request.why.line, result, request.why.window);
         report.flush();
         if (!pictures.empty() && !drawPicture(pictures[i], *scenario, result)) ++tally.unwritten;
     }

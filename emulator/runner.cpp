@@ -95,6 +95,7 @@ RunResult runScenario(const Scenario& scenario, PluginLoader& loader, ScriptCont
     StandIn host(scenario);
     setCurrentStandIn(&host);
     host.setTracing(options.keepCalls);
+    host.why().watch(options.whyBlocks);
     host.setObserver(options.observer);
     host.applyDueChanges();
     RunResult result;
@@ -112,6 +113,8 @@ RunResult runScenario(const Scenario& scenario, PluginLoader& loader, ScriptCont
         }
         result.error = host.error();
     }
+    host.why().finish();
+    result.verdicts = host.why().verdicts();
     result.speech = host.speech();
     result.hostCalls = host.hostCalls();
     result.trace = host.trace();
@@ -126,7 +129,7 @@ std::string serializeResult(const RunResult& r) {
     std::ostringstream out;
     for (const SpeechEvent& e : r.speech) {
         out << "S " << e.tick << ' ' << e.frame << ' ' << e.offsetMs << ' ' << e.gameTimer << ' ' << e.tickCount << ' '
-            << e.line << ' ' << e.voice << ' ' << e.record << ' ' << e.alreadySpeaking << '\n';
+            << e.line << ' ' << e.voice << ' ' << e.record << ' ' << e.alreadySpeaking << ' ' << e.block << '\n';
     }
     for (const HostCall& c : r.hostCalls) {
         out << "H " << c.function << ' ' << c.value << ' ' << c.frame << ' ' << c.repeats << '\n';
@@ -135,6 +138,10 @@ std::string serializeResult(const RunResult& r) {
         out << "T " << t.frame << ' ' << t.tick << ' ' << t.hash << ' ' << t.args.size();
         for (uint64_t a : t.args) out << ' ' << a;
         out << '\n';
+    }
+    for (const BlockVerdict& v : r.verdicts) {
+        out << "W " << v.tick << ' ' << v.offsetMs << ' ' << v.block << ' ' << v.path << '\t' << v.subject << '\t' << v.stop
+            << '\n';
     }
     out << "F " << r.frames << ' ' << r.ticks << ' ' << r.nativeCalls << '\n';
     if (!r.error.empty()) {
@@ -158,7 +165,7 @@ RunResult deserializeResult(const std::string& text) {
         if (kind == "S") {
             SpeechEvent e;
             fields >> e.tick >> e.frame >> e.offsetMs >> e.gameTimer >> e.tickCount >> e.line >> e.voice >> e.record >>
-                e.alreadySpeaking;
+                e.alreadySpeaking >> e.block;
             r.speech.push_back(e);
         } else if (kind == "H") {
             HostCall c;
@@ -171,6 +178,14 @@ RunResult deserializeResult(const std::string& text) {
             t.args.resize(count);
             for (uint64_t& a : t.args) fields >> a;
             r.trace.push_back(t);
+        } else if (kind == "W") {
+            BlockVerdict v;
+            fields >> v.tick >> v.offsetMs >> v.block;
+            fields.get();
+            std::getline(fields, v.path, '\t');
+            std::getline(fields, v.subject, '\t');
+            std::getline(fields, v.stop);
+            r.verdicts.push_back(std::move(v));
         } else if (kind == "F") {
             fields >> r.frames >> r.ticks >> r.nativeCalls;
         } else if (kind == "E") {

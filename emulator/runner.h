@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct RunOptions {
     std::FILE* traceFile = nullptr;  // streams the JSON Lines trace there when set
     TraceWindow traceWindow;
     bool progress = false;  // redraws a progress line on standard error
+    std::set<int32_t> whyBlocks;  // blocks to keep a verdict of for every tick (Linux build)
     RunObserver* observer = nullptr;  // watches the run as it happens, in the process that runs it
 };
 
@@ -26,6 +28,7 @@ struct RunResult {
     std::vector<SpeechEvent> speech;
     std::vector<HostCall> hostCalls;
     std::vector<NativeCallRecord> trace;
+    std::vector<BlockVerdict> verdicts;  // in tick order, for the blocks asked about
     std::string error;  // empty when the run went through
     uint64_t frames = 0;
     uint64_t ticks = 0;
@@ -40,6 +43,8 @@ class Platform {
 public:
     virtual ~Platform() = default;
     virtual RunResult run(const Scenario& scenario, const RunOptions& options) = 0;
+    // Whether its plug-in says which block asked for each line and why lines did not come.
+    virtual bool explains() const { return false; }
 };
 
 struct ExpectationOutcome {

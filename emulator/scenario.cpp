@@ -536,6 +536,13 @@ Scenario parseScenario(const std::string& text, const std::string& file) {
         }
     }
     if (const json* v = f.get("speech_ms")) s.speechMs = static_cast<uint32_t>(readInteger(*v, f.at("speech_ms"), 0, 600000));
+    if (const json* v = f.get("speech_starts")) {
+        const std::string starts = readText(*v, f.at("speech_starts"));
+        if (starts != "next_frame" && starts != "at_request") {
+            fail(f.at("speech_starts"), "expected \"next_frame\" or \"at_request\", got \"" + starts + "\"");
+        }
+        s.speechAtRequest = starts == "at_request";
+    }
 
     World& w = s.world;
     w.player.id = "player";

@@ -50,6 +50,7 @@ struct Scenario {
     uint32_t tickCountStart = 0;
     std::vector<uint32_t> frameMs{17, 17, 16};
     uint32_t speechMs = 2500;
+    bool speechAtRequest = false;  // the player is speaking from the request on, not the next frame
     World world;
     std::vector<TimelineEntry> timeline;
     std::vector<Expectation> expectations;

@@ -225,7 +225,7 @@ bool StandIn::playerSpeaking() const {
     for (auto it = speech_.rbegin(); it != speech_.rend(); ++it) {
         const uint64_t requestedAt = it->offsetMs;
         if (requestedAt + scenario_.speechMs <= offsetMs_) break;  // earlier ones ended sooner
-        if (it->frame < frame_) return true;
+        if (it->frame < frame_ || scenario_.speechAtRequest) return true;
     }
     return false;
 }
@@ -241,6 +241,7 @@ void StandIn::recordSpeech(int32_t speaker, uint64_t recordAddress) {
     event.gameTimer = gameTimer();
     event.tickCount = tickCount();
     event.alreadySpeaking = playerSpeaking();
+    event.block = why_.currentBlock();
     auto text = [&](uint64_t address, std::string& out, const char* what) {
         const char* p = reinterpret_cast<const char*>(static_cast<uintptr_t>(address));
         if (!p) return fail(std::string("speech request whose ") + what + " is a null pointer"), false;

@@ -10,6 +10,7 @@
 #include "emulator/plugin_loader.h"
 #include "emulator/run_observer.h"
 #include "emulator/scenario.h"
+#include "emulator/why_recorder.h"
 #include "emulator/world.h"
 
 namespace sim {
@@ -27,6 +28,7 @@ struct SpeechEvent {
     std::string voice;
     std::string record;  // "main" or "second"
     bool alreadySpeaking = false;
+    int32_t block = 0;  // the block of the tick that asked; 0 where the build does not say
 };
 
 struct NativeCallRecord {
@@ -90,6 +92,9 @@ public:
     // --- What happened
     World& world() { return world_; }
     const World& world() const { return world_; }
+    // Which block runs, and why lines did or did not come (fed by the Linux build's hooks).
+    WhyRecorder& why() { return why_; }
+    const WhyRecorder& why() const { return why_; }
     bool playerSpeaking() const;
     const std::vector<SpeechEvent>& speech() const { return speech_; }
     const std::vector<NativeCallRecord>& trace() const { return trace_; }
@@ -110,6 +115,7 @@ private:
 
     const Scenario& scenario_;
     World world_;
+    WhyRecorder why_{world_};
     uint32_t gameTimerStart_;
     uint32_t tickCountStart_;
     uint64_t offsetMs_ = 0;

@@ -1,5 +1,6 @@
 #include "fight/combat_taunts.h"
 
+#include "core/explain.h"
 #include "core/health.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
@@ -45,8 +46,13 @@ bool playerJustHitSomeone() {
            hasHalfHealth(player) && tick.speechGate;
 }
 
+// The second way never leads to a line, so the first way's tests tell why none came.
 bool tauntWayOpen() {
-    if (tauntReady && !tauntCooldown.set && tick.speechGate) return true;
+    if (DRAWL_NEEDS("no taunt ready", tauntReady) &&
+        !DRAWL_STOPS("pause until tick count {u}", tauntCooldown.set, tauntCooldown.deadline) &&
+        DRAWL_NEEDS("speech gate closed", tick.speechGate)) {
+        return true;
+    }
     return playerJustHitSomeone();
 }
 
@@ -83,7 +89,7 @@ void tauntEnemies(const FoeLines& lines) {
 }  // namespace
 
 void tauntFoes() {
-    if (fightSeconds < kTauntAfterFightSeconds) return;
+    if (!DRAWL_AT_LEAST("fight seconds", fightSeconds, kTauntAfterFightSeconds)) return;
     if (!tauntWayOpen()) return;
 
     const Ped player = tick.playerPed;
@@ -91,14 +97,20 @@ void tauntFoes() {
     const int32_t wantedLevel = playerWantedLevel(tick.playerIndex);
     clearPlayerHasDamagedNonAnimalPed(player);
 
-    if (percentDraw() <= kPauseChanceMax) {
+    if (DRAWL_STOPS("drew a pause", percentDraw() <= kPauseChanceMax)) {
         tauntCooldown.deadline = static_cast<int32_t>(systemTickCount());
         extendTauntDeadline();
         return;
     }
-    if (playerTooBusyToTaunt(player) || !tauntReady) return;
+    if (DRAWL_STOPS("player climbing, swimming, in melee or ragdoll", playerTooBusyToTaunt(player)) ||
+        !DRAWL_NEEDS("no taunt ready", tauntReady)) {
+        return;
+    }
 
-    if (percentDraw() >= kLawTauntDrawMin && !groupFoeFlag && wantedLevel > 0) {
+    DRAWL_PATH("PLAYER_TAUNT_LAW_*");
+    if (DRAWL_NEEDS("law draw below {}", percentDraw() >= kLawTauntDrawMin, kLawTauntDrawMin) &&
+        !DRAWL_STOPS("last ped of group 0xCB2DC17A fighting the player", groupFoeFlag) &&
+        DRAWL_NEEDS("wanted level {} not above 0", wantedLevel > 0, wantedLevel)) {
         tauntLaw();
     } else {
         tauntEnemies(tick.multipleEnemies ? kMultipleEnemiesLines : kSingleEnemyLines);

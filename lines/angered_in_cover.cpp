@@ -1,6 +1,7 @@
 #include "lines/angered_in_cover.h"
 
 #include "core/distance.h"
+#include "core/explain.h"
 #include "core/health.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
@@ -20,28 +21,37 @@ bool holdingPosition() {
 }
 
 bool gateOpen(const AngeredState& state) {
-    if (!holdingPosition() || !state.angerArmed || !inCombat) return false;
-    if (!hasHalfHealth(tick.playerPed)) return false;
-    return !isAmbientSpeechPlaying(tick.playerPed) && tick.speechGate && !playerUnarmed &&
-           fightSeconds >= kAngerMinFightSeconds;
+    if (!DRAWL_NEEDS("player neither in cover nor reloading", holdingPosition()) ||
+        !DRAWL_NEEDS("hold until game timer {u}", state.angerArmed, addMs(state.angerHoldStamp, kAngerHoldMs)) ||
+        !DRAWL_NEEDS("player not in combat", inCombat)) {
+        return false;
+    }
+    if (!DRAWL_NEEDS("player below half health", hasHalfHealth(tick.playerPed))) return false;
+    return !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) &&
+           DRAWL_NEEDS("speech gate closed", tick.speechGate) && !DRAWL_STOPS("player unarmed", playerUnarmed) &&
+           DRAWL_AT_LEAST("fight seconds", fightSeconds, kAngerMinFightSeconds);
 }
 
 // Whether the ped is human is not asked here.
 bool pressesPlayer(Ped ped, const Vec3& playerPos) {
     const bool inRange = isWithin(distance3d(playerPos, entityCoords(ped)), kAngerRangeM);
-    if (!inRange) return false;
-    if (!isBulletInArea(playerPos, kBulletNearM)) return false;
-    return !isPedDeadOrDying(ped) && isPedInCombat(ped, tick.playerPed) && !isPedAPlayer(ped);
+    if (!DRAWL_NEEDS("beyond {} m", inRange, kAngerRangeM)) return false;
+    if (!DRAWL_NEEDS("no bullet within {} m", isBulletInArea(playerPos, kBulletNearM), kBulletNearM)) return false;
+    return !DRAWL_STOPS("dead or dying", isPedDeadOrDying(ped)) &&
+           DRAWL_NEEDS("not in combat with the player", isPedInCombat(ped, tick.playerPed)) &&
+           !DRAWL_STOPS("a player", isPedAPlayer(ped));
 }
 
 void scanFoes(AngeredState& state) {
     const Vec3 playerPos = entityCoords(tick.playerPed);
     for (int32_t j = 0; j < tick.pedCount; ++j) {
+        DRAWL_PED(tick.peds[j]);
         if (!pressesPlayer(tick.peds[j], playerPos)) continue;
-        if (!state.angerLatch.step(kAngerDwellMs)) continue;
+        if (!DRAWL_DWELL(state.angerLatch, kAngerDwellMs)) continue;
         state.angerPending = true;
         state.angerDraw = gameRandomInt(0, 100);
     }
+    DRAWL_SCAN_END();
 }
 
 // Every firing starts the hold, whether or not the draw lets the line come.
@@ -50,7 +60,7 @@ void handlePending(AngeredState& state) {
     state.angerHoldStamp = gameTimer();
     state.angerPending = false;
     state.angerArmed = false;
-    if (state.angerDraw >= kAngerMinDraw) speak("player_angered_in_cover");
+    if (DRAWL_AT_LEAST("draw", state.angerDraw, kAngerMinDraw)) speak("player_angered_in_cover");
 }
 
 }  // namespace

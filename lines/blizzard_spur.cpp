@@ -1,5 +1,6 @@
 #include "lines/blizzard_spur.h"
 
+#include "core/explain.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
 #include "host/natives.h"
@@ -23,15 +24,23 @@ int32_t restAfterLineMs() { return (runtimeRand() % kRestSpanSeconds + kRestBase
 void blizzardSpurLine() {
     const Ped player = tick.playerPed;
     const Vec3 playerPos = entityCoords(player);
-    if (!isControlPressed(kSpurPad, kHorseSprintControl) || blizzardCooldown.set) return;
-    if (!(windSpeed() > kBlizzardWindAbove)) return;
+    if (!DRAWL_NEEDS("horse sprint not pressed on pad {}", isControlPressed(kSpurPad, kHorseSprintControl), kSpurPad) ||
+        DRAWL_STOPS("rest until tick count {u}", blizzardCooldown.set, blizzardCooldown.deadline)) {
+        return;
+    }
+    if (!DRAWL_NEEDS("wind not above {}", windSpeed() > kBlizzardWindAbove, kBlizzardWindAbove)) return;
     const float speed = entitySpeed(player);
     const bool hostileNear = isAnyHostilePedNearPoint(player, playerPos, kHostileRadiusM);
-    if (!(speed < kSlowSpeedBelowMps) || hostileNear) return;
+    if (!DRAWL_NEEDS("speed {} m/s not below {}", speed < kSlowSpeedBelowMps, speed, kSlowSpeedBelowMps) ||
+        DRAWL_STOPS("a hostile within {} m", hostileNear, kHostileRadiusM)) {
+        return;
+    }
 
     // Closed for this tick only: in a fight or on foot the line stays ready for the next.
     blizzardCooldown.setForThisTick(tickNow);
-    if (inCombat || !isPedOnMount(player)) return;
+    if (DRAWL_STOPS("player in combat", inCombat) || !DRAWL_NEEDS("player not on a mount", isPedOnMount(player))) {
+        return;
+    }
 
     speak("spurs_horse_blizzard");
     blizzardCooldown.deadline = static_cast<int32_t>(systemTickCount());

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/explain.h"
 #include "core/timing.h"
 #include "host/natives.h"
 
@@ -25,8 +26,9 @@ constexpr float kCloseQuartersRangeM = 30.0f;
 
 // A living human, not a player, fighting the player.
 inline bool isCloseQuartersFoe(Ped ped, Ped playerPed) {
-    return !isPedDeadOrDying(ped) && !isPedAPlayer(ped) && isPedHuman(ped) &&
-           isPedInCombat(ped, playerPed);
+    return !DRAWL_STOPS("dead or dying", isPedDeadOrDying(ped)) && !DRAWL_STOPS("a player", isPedAPlayer(ped)) &&
+           DRAWL_NEEDS("not human", isPedHuman(ped)) &&
+           DRAWL_NEEDS("not in combat with the player", isPedInCombat(ped, playerPed));
 }
 
 // One draw serves both triggers until a firing or a closed gate asks for a new one.

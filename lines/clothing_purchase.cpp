@@ -1,3 +1,4 @@
+#include "core/explain.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
 #include "host/natives.h"
@@ -29,9 +30,15 @@ void scanForClothingCounter(PurchaseState& state) {
 bool clothesBought(const PurchaseState& state) {
     const bool quiet = isControlEnabled(kClothingQuietPad, kClothingQuietControl);
     const int32_t money = cashBalance();
-    if (quiet || money >= state.cashBaseline) return false;
-    if (state.shopScanArmed || !isEntityOnScreen(tick.playerPed)) return false;
-    return state.clothingDraw >= kClothingMinDraw;
+    if (DRAWL_STOPS("control 0x8FD015D8 enabled on pad 0", quiet) ||
+        DRAWL_STOPS("money {} not below {}", money >= state.cashBaseline, money, state.cashBaseline)) {
+        return false;
+    }
+    if (DRAWL_STOPS("no shopkeeper seen yet", state.shopScanArmed) ||
+        !DRAWL_NEEDS("player not on screen", isEntityOnScreen(tick.playerPed))) {
+        return false;
+    }
+    return DRAWL_AT_LEAST("draw", state.clothingDraw, kClothingMinDraw);
 }
 
 void speakClothingLine(PurchaseState& state) {
@@ -55,7 +62,10 @@ void rearmAfterRest(PurchaseState& state) {
 
 void clothingPurchaseLine(PurchaseState& state) {
     if (state.shopScanArmed) scanForClothingCounter(state);
-    if (clothesBought(state) && state.clothingArmed) speakClothingLine(state);
+    if (clothesBought(state) &&
+        DRAWL_NEEDS("rest until game timer {u}", state.clothingArmed, addMs(state.clothingStamp, kClothingRestMs))) {
+        speakClothingLine(state);
+    }
     rearmAfterRest(state);
     // A low draw keeps looking, so the next match draws again.
     if (state.clothingDraw < kClothingMinDraw) state.shopScanArmed = true;

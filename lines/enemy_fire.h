@@ -2,20 +2,23 @@
 #pragma once
 
 #include "core/distance.h"
+#include "core/explain.h"
 #include "core/shared_state.h"
 #include "host/natives.h"
 
 // A living human, not a player, in combat with the player's ped.
 inline bool isFightingFoe(Ped ped, Ped playerPed) {
-    return !isPedDeadOrDying(ped) && isPedHuman(ped) && !isPedAPlayer(ped) &&
-           isPedInCombat(ped, playerPed);
+    return !DRAWL_STOPS("dead or dying", isPedDeadOrDying(ped)) && DRAWL_NEEDS("not human", isPedHuman(ped)) &&
+           !DRAWL_STOPS("a player", isPedAPlayer(ped)) &&
+           DRAWL_NEEDS("not in combat with the player", isPedInCombat(ped, playerPed));
 }
 
 // Bullets only count from a fight against several enemies, with the player armed and free
 // to speak.
 inline bool bulletLinesGateOpen() {
-    return !isAmbientSpeechPlaying(tick.playerPed) && tick.speechGate && !playerUnarmed &&
-           tick.multipleEnemies;
+    return !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) &&
+           DRAWL_NEEDS("speech gate closed", tick.speechGate) && !DRAWL_STOPS("player unarmed", playerUnarmed) &&
+           DRAWL_NEEDS("not several enemies", tick.multipleEnemies);
 }
 
 // Within reach (3D, the limit included).
@@ -28,7 +31,8 @@ inline bool isShooterAtMiddleRange(const Vec3& playerPos, Ped shooter) {
     constexpr float kMinExclusiveM = 10.0f;
     constexpr float kMaxInclusiveM = 30.0f;
     const float range = distance3d(playerPos, entityCoords(shooter));
-    return isBeyond(range, kMinExclusiveM) && isWithin(range, kMaxInclusiveM);
+    return DRAWL_NEEDS("shooter {} m away, not beyond 10 and within 30",
+                       isBeyond(range, kMinExclusiveM) && isWithin(range, kMaxInclusiveM), range);
 }
 
 // A chance out of 100, drawn from the game only when the trigger has asked for a new one.

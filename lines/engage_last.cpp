@@ -1,4 +1,5 @@
 #include "core/distance.h"
+#include "core/explain.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
 #include "lines/close_quarters.h"
@@ -8,8 +9,10 @@ namespace {
 constexpr int32_t kEngageLastDwellMs = 4000;
 
 bool gateOpen(const CloseQuartersState& state) {
-    return !isAmbientSpeechPlaying(tick.playerPed) && tick.speechGate && !tick.multipleEnemies &&
-           !state.closeQuartersSaid;
+    return !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) &&
+           DRAWL_NEEDS("speech gate closed", tick.speechGate) &&
+           !DRAWL_STOPS("several enemies", tick.multipleEnemies) &&
+           !DRAWL_STOPS("said: quiet until a tick with several enemies", state.closeQuartersSaid);
 }
 
 bool withinRange(const Vec3& playerPos, const Vec3& pos) {
@@ -29,15 +32,19 @@ void scanPairs(CloseQuartersState& state) {
     const Vec3 playerPos = entityCoords(tick.playerPed);
     for (int32_t i = 0; i < tick.pedCount; ++i) {
         const Ped companion = tick.peds[i];
-        if (pedRelationshipGroup(companion) != kCompanionGroup) continue;
+        DRAWL_PED(companion);
+        if (DRAWL_STOPS("not a companion", pedRelationshipGroup(companion) != kCompanionGroup)) continue;
         // A companion out of reach makes none of his pairs qualify.
-        if (!withinRange(playerPos, entityCoords(companion))) continue;
+        const bool companionNear = withinRange(playerPos, entityCoords(companion));
+        if (!DRAWL_NEEDS("companion beyond {} m", companionNear, kCloseQuartersRangeM)) continue;
         for (int32_t j = 0; j < tick.pedCount; ++j) {
             const Ped enemy = tick.peds[j];
+            DRAWL_PAIR(companion, enemy);
             if (!isCloseQuartersFoe(enemy, tick.playerPed)) continue;
-            if (pedRelationshipGroup(enemy) == kCompanionGroup) continue;
-            if (!withinRange(playerPos, entityCoords(enemy))) continue;
-            if (state.engageLastLatch.step(kEngageLastDwellMs)) fire(state, enemy);
+            if (DRAWL_STOPS("a companion", pedRelationshipGroup(enemy) == kCompanionGroup)) continue;
+            const bool enemyNear = withinRange(playerPos, entityCoords(enemy));
+            if (!DRAWL_NEEDS("enemy beyond {} m", enemyNear, kCloseQuartersRangeM)) continue;
+            if (DRAWL_DWELL(state.engageLastLatch, kEngageLastDwellMs)) fire(state, enemy);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "lines/gang_engagement.h"
 
+#include "core/explain.h"
 #include "core/health.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
@@ -16,25 +17,29 @@ constexpr int32_t kHoldMinMs = 15000;
 constexpr int32_t kHoldMaxMs = 45000;
 
 bool gateOpen(const GangEngagementState& state) {
-    return !isAmbientSpeechPlaying(tick.playerPed) && tick.speechGate && !state.engageHold &&
-           !playerUnarmed && tick.multipleEnemies;
+    return !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) &&
+           DRAWL_NEEDS("speech gate closed", tick.speechGate) &&
+           !DRAWL_STOPS("hold since the line at game timer {u}", state.engageHold, state.engageStamp) &&
+           !DRAWL_STOPS("player unarmed", playerUnarmed) && DRAWL_NEEDS("not several enemies", tick.multipleEnemies);
 }
 
 bool enemyQualifies(Ped enemy) {
-    return isFightingFoe(enemy, tick.playerPed) && fightSeconds >= kMinFightSeconds &&
-           hasHalfHealth(tick.playerPed);
+    return isFightingFoe(enemy, tick.playerPed) &&
+           DRAWL_AT_LEAST("fight seconds", fightSeconds, kMinFightSeconds) &&
+           DRAWL_NEEDS("player below half health", hasHalfHealth(tick.playerPed));
 }
 
 // The dwell is used up before the view is tested, so a blocked view starts it over.
 void stepPair(GangEngagementState& state, Ped enemy, const Vec3& playerPos) {
     if (!enemyQualifies(enemy)) return;
     const bool badDraw = state.engageDraw < kMinDraw;
-    if (!isWithinReach(playerPos, enemy, kEnemyReachM) || badDraw) {
+    if (!DRAWL_NEEDS("enemy beyond {} m", isWithinReach(playerPos, enemy, kEnemyReachM), kEnemyReachM) ||
+        DRAWL_STOPS("draw {} < {}", badDraw, state.engageDraw, kMinDraw)) {
         if (badDraw) state.engageDrawArmed = true;
         return;
     }
-    if (!state.engageLatch.step(kEngageDwellMs)) return;
-    if (!hasClearLineOfSightInFront(tick.playerPed, enemy)) return;
+    if (!DRAWL_DWELL(state.engageLatch, kEngageDwellMs)) return;
+    if (!DRAWL_NEEDS("enemy not in the player's view", hasClearLineOfSightInFront(tick.playerPed, enemy))) return;
     speak("player_combat_engage_gang");
     state.engageHold = true;
     state.engageDrawArmed = true;
@@ -46,9 +51,14 @@ void scanPairs(GangEngagementState& state) {
     const Vec3 playerPos = entityCoords(tick.playerPed);
     for (int32_t i = 0; i < tick.pedCount; ++i) {
         const Ped companion = tick.peds[i];
-        if (pedRelationshipGroup(companion) != kCompanionGroup) continue;
-        if (!isWithinReach(playerPos, companion, kCompanionReachM)) continue;
-        for (int32_t j = 0; j < tick.pedCount; ++j) stepPair(state, tick.peds[j], playerPos);
+        DRAWL_PED(companion);
+        if (DRAWL_STOPS("not a companion", pedRelationshipGroup(companion) != kCompanionGroup)) continue;
+        const bool companionNear = isWithinReach(playerPos, companion, kCompanionReachM);
+        if (!DRAWL_NEEDS("companion beyond {} m", companionNear, kCompanionReachM)) continue;
+        for (int32_t j = 0; j < tick.pedCount; ++j) {
+            DRAWL_PAIR(companion, tick.peds[j]);
+            stepPair(state, tick.peds[j], playerPos);
+        }
     }
 }
 
@@ -64,7 +74,7 @@ void expireHold(GangEngagementState& state) {
 void gangEngagementLine(GangEngagementState& state) {
     if (!gateOpen(state)) {
         state.engageDrawArmed = true;
-    } else if (tick.pedCount > 0) {
+    } else if (DRAWL_NEEDS("no peds listed", tick.pedCount > 0)) {
         drawChanceIfArmed(state.engageDrawArmed, state.engageDraw);
         scanPairs(state);
     }

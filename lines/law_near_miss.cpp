@@ -1,5 +1,6 @@
 #include "lines/law_near_miss.h"
 
+#include "core/explain.h"
 #include "core/health.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
@@ -15,18 +16,21 @@ constexpr int32_t kNearMissRestMs = 60000;
 
 // A hurt player is past caring about close shaves.
 bool qualifies(const LawNearMissState& state, Ped ped) {
-    return isFightingFoe(ped, tick.playerPed) && hasHalfHealth(tick.playerPed) &&
-           state.nearMissReady && fightSeconds >= kMinFightSeconds;
+    return isFightingFoe(ped, tick.playerPed) &&
+           DRAWL_NEEDS("player below half health", hasHalfHealth(tick.playerPed)) &&
+           DRAWL_NEEDS("rest until game timer {u}", state.nearMissReady, addMs(state.nearMissStamp, kNearMissRestMs)) &&
+           DRAWL_AT_LEAST("fight seconds", fightSeconds, kMinFightSeconds);
 }
 
 // A good draw, a shooter at middle range and a bullet brushing past start the dwell; a bad
 // draw asks for a new one.
 void stampIfNearMiss(LawNearMissState& state, Ped ped, const Vec3& playerPos) {
-    if (state.nearMissDraw < kMinDraw) {
+    if (!DRAWL_AT_LEAST("draw", state.nearMissDraw, kMinDraw)) {
         state.nearMissDrawArmed = true;
         return;
     }
-    if (isShooterAtMiddleRange(playerPos, ped) && isBulletInArea(playerPos, kNearMissM)) {
+    if (isShooterAtMiddleRange(playerPos, ped) &&
+        DRAWL_NEEDS("no bullet within {} m", isBulletInArea(playerPos, kNearMissM), kNearMissM)) {
         state.nearMissLatch.stampIfArmed(gameTimer());
     }
 }
@@ -41,9 +45,14 @@ void fire(LawNearMissState& state) {
 
 // The dwell compares with the last stamp, taken now or long ago.
 void examine(LawNearMissState& state, Ped ped, const Vec3& playerPos) {
+    DRAWL_PED(ped);
     if (qualifies(state, ped)) {
         stampIfNearMiss(state, ped, playerPos);
-        if (hasElapsed(gameTimer(), state.nearMissLatch.stamp, kNearMissDwellMs)) fire(state);
+        const int32_t stamp = state.nearMissLatch.stamp;
+        if (DRAWL_NEEDS("dwell until game timer {u}", hasElapsed(gameTimer(), stamp, kNearMissDwellMs),
+                        addMs(stamp, kNearMissDwellMs))) {
+            fire(state);
+        }
     }
     if (hasElapsed(gameTimer(), state.nearMissStamp, kNearMissRestMs)) {
         state.nearMissDrawArmed = true;
@@ -56,7 +65,7 @@ void examine(LawNearMissState& state, Ped ped, const Vec3& playerPos) {
 void lawNearMissLines(LawNearMissState& state) {
     if (!bulletLinesGateOpen()) return;
     drawChanceIfArmed(state.nearMissDrawArmed, state.nearMissDraw);
-    if (tick.pedCount <= 0) return;
+    if (DRAWL_STOPS("no peds listed", tick.pedCount <= 0)) return;
     const Vec3 playerPos = entityCoords(tick.playerPed);
     for (int32_t i = 0; i < tick.pedCount; ++i) examine(state, tick.peds[i], playerPos);
 }

@@ -1,10 +1,10 @@
 #include "lines/looting.h"
 
 #include "core/distance.h"
+#include "core/explain.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
 #include "host/natives.h"
-#include "host/scripthook.h"
 
 namespace {
 
@@ -18,14 +18,19 @@ constexpr int32_t kLootRestMs = 5000;
 bool gateOpen() {
     const bool speaking = isAmbientSpeechPlaying(tick.playerPed);
     const bool looting = isTaskActive(tick.playerPed, kLootingTask);
-    return !speaking && looting && tick.speechGate && !inCombat;
+    return !DRAWL_STOPS("speech playing", speaking) &&
+           DRAWL_NEEDS("player not looting (flag {})", looting, kLootingTask) &&
+           DRAWL_NEEDS("speech gate closed", tick.speechGate) && !DRAWL_STOPS("player in combat", inCombat);
 }
 
-bool isHumanBody(Ped ped) { return isPedDeadOrDying(ped) && !isPedAPlayer(ped) && isPedHuman(ped); }
+bool isHumanBody(Ped ped) {
+    return DRAWL_NEEDS("alive", isPedDeadOrDying(ped)) && !DRAWL_STOPS("a player", isPedAPlayer(ped)) &&
+           DRAWL_NEEDS("not human", isPedHuman(ped));
+}
 
 void speakOverBody(LootingState& state, Ped body) {
     // Holds the whole script; nothing is tested again afterwards.
-    scriptWait(kHoldBeforeLineMs);
+    waitForGame(kHoldBeforeLineMs);
     state.lootStamp = gameTimer();
     state.lootReady = false;
     speak(isPedMale(body) ? "LOOTING_MALE_BODY" : "LOOTING_FEMALE_BODY");
@@ -35,10 +40,14 @@ void standOverBody(LootingState& state, const Vec3& companionPos, Ped body) {
     if (!isHumanBody(body)) return;
     const Vec3 playerPos = entityCoords(tick.playerPed);
     const Vec3 bodyPos = entityCoords(body);
-    if (!isWithin(distance3d(playerPos, companionPos), kCompanionReachM)) return;
-    if (state.lootDraw < kLootMinDraw) return;
-    if (!isNearerThan(distance3d(playerPos, bodyPos), kBodyReachM)) return;
-    if (state.lootReady) speakOverBody(state, body);
+    const bool companionNear = isWithin(distance3d(playerPos, companionPos), kCompanionReachM);
+    if (!DRAWL_NEEDS("companion beyond {} m", companionNear, kCompanionReachM)) return;
+    if (!DRAWL_AT_LEAST("draw", state.lootDraw, kLootMinDraw)) return;
+    const bool overBody = isNearerThan(distance3d(playerPos, bodyPos), kBodyReachM);
+    if (!DRAWL_NEEDS("body not within {} m", overBody, kBodyReachM)) return;
+    if (DRAWL_NEEDS("rest until game timer {u}", state.lootReady, addMs(state.lootStamp, kLootRestMs))) {
+        speakOverBody(state, body);
+    }
     // The rest ends only over a body, and asks for a fresh draw for the next stretch.
     if (!hasElapsed(gameTimer(), state.lootStamp, kLootRestMs)) return;
     state.lootReady = true;
@@ -58,8 +67,12 @@ void lootingLines(LootingState& state) {
     }
     for (int32_t i = 0; i < tick.pedCount; ++i) {
         const Ped companion = tick.peds[i];
-        if (pedRelationshipGroup(companion) != kCompanionGroup) continue;
+        DRAWL_PED(companion);
+        if (DRAWL_STOPS("not a companion", pedRelationshipGroup(companion) != kCompanionGroup)) continue;
         const Vec3 companionPos = entityCoords(companion);
-        for (int32_t j = 0; j < tick.pedCount; ++j) standOverBody(state, companionPos, tick.peds[j]);
+        for (int32_t j = 0; j < tick.pedCount; ++j) {
+            DRAWL_PAIR(companion, tick.peds[j]);
+            standOverBody(state, companionPos, tick.peds[j]);
+        }
     }
 }

@@ -1,6 +1,7 @@
 #include "lines/missed_shot.h"
 
 #include "core/distance.h"
+#include "core/explain.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
 #include "host/platform.h"
@@ -41,28 +42,33 @@ bool shotMissed(const Vec3& targetPos) {
 }
 
 bool isFarFoe(const Vec3& playerPos, const Vec3& targetPos) {
-    return !isPedDeadOrDying(aimTarget) && isPedHuman(aimTarget) &&
-           isAtLeast(distance3d(playerPos, targetPos), kTargetMinRangeM) &&
-           isPedInCombat(aimTarget, tick.playerPed);
+    return !DRAWL_STOPS("dead or dying", isPedDeadOrDying(aimTarget)) &&
+           DRAWL_NEEDS("not human", isPedHuman(aimTarget)) &&
+           DRAWL_NEEDS("nearer than {} m", isAtLeast(distance3d(playerPos, targetPos), kTargetMinRangeM),
+                       kTargetMinRangeM) &&
+           DRAWL_NEEDS("not in combat with the player", isPedInCombat(aimTarget, tick.playerPed));
 }
 
 void sayMiss() {
-    if (runtimeRand() % 100 < kMinChance) return;
+    if (DRAWL_STOPS("chance roll below {}", runtimeRand() % 100 < kMinChance, kMinChance)) return;
     speak(runtimeRand() % 100 < kCurseBelow ? "GENERIC_CURSE_HIGH" : "MISSED_TARGET_URGENT");
 }
 
 }  // namespace
 
 void missedShotLines(MissedShotState& state) {
-    if (holdsThrowable()) return;
-    if (!isControlPressed(0, kAimControl)) return;
+    if (DRAWL_STOPS("a throwable in hand", holdsThrowable())) return;
+    if (!DRAWL_NEEDS("player not aiming", isControlPressed(0, kAimControl))) return;
     refreshAimTarget(state);
-    if (!isPedShooting(tick.playerPed)) return;
+    if (!DRAWL_NEEDS("player not shooting", isPedShooting(tick.playerPed))) return;
 
     const Vec3 playerPos = entityCoords(tick.playerPed);
     const Vec3 targetPos = entityCoords(aimTarget);
-    if (!shotMissed(targetPos)) return;
+    DRAWL_PED(aimTarget);
+    if (!DRAWL_NEEDS("hit by the player, and no bullet within {} m of it", shotMissed(targetPos), kHitTargetBulletM)) {
+        return;
+    }
     if (!isFarFoe(playerPos, targetPos)) return;
-    if (!state.missLatch.step(kMissDwellMs)) return;
+    if (!DRAWL_DWELL(state.missLatch, kMissDwellMs)) return;
     sayMiss();
 }

@@ -1,6 +1,7 @@
 #include "lines/pinned_in_cover.h"
 
 #include "core/distance.h"
+#include "core/explain.h"
 #include "core/health.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
@@ -20,12 +21,14 @@ bool isHurt(Ped ped) { return entityHealth(ped) <= halfMaxHealth(ped); }
 bool gateAOpen() {
     const bool inCover = isPedInCover(tick.playerPed);
     const bool speaking = isAmbientSpeechPlaying(tick.playerPed);
-    return inCover && !speaking;
+    return DRAWL_NEEDS("player not in cover", inCover) && !DRAWL_STOPS("speech playing", speaking);
 }
 
 bool gateBOpen(const PinnedState& state) {
-    return state.pinDrawArmed && isHurt(tick.playerPed) && !state.pinSaid &&
-           coverTicks >= kPinnedMinCoverTicks;
+    return DRAWL_NEEDS("no fresh draw asked for", state.pinDrawArmed) &&
+           DRAWL_NEEDS("player above half health", isHurt(tick.playerPed)) &&
+           !DRAWL_STOPS("said: quiet until the player, in cover, is above half health", state.pinSaid) &&
+           DRAWL_AT_LEAST("cover ticks", coverTicks, kPinnedMinCoverTicks);
 }
 
 // The first companion within reach starts the sequence; the latch fires at every second
@@ -33,12 +36,15 @@ bool gateBOpen(const PinnedState& state) {
 bool startSequence(PinnedState& state, const Vec3& playerPos) {
     for (int32_t j = 0; j < tick.pedCount; ++j) {
         const Ped companion = tick.peds[j];
-        if (pedRelationshipGroup(companion) != kCompanionGroup) continue;
+        DRAWL_PED(companion);
+        if (DRAWL_STOPS("not a companion", pedRelationshipGroup(companion) != kCompanionGroup)) continue;
         const bool inReach = isWithin(distance3d(playerPos, entityCoords(companion)), kCompanionReachM);
-        if (!inReach) continue;
+        if (!DRAWL_NEEDS("companion beyond {} m", inReach, kCompanionReachM)) continue;
         state.pinSaid = true;
         state.pinDrawArmed = true;
-        if (state.pinLatch.step(kPinnedDwellMs) && isPedInCover(tick.playerPed) && inCombat) {
+        if (DRAWL_DWELL(state.pinLatch, kPinnedDwellMs) &&
+            DRAWL_NEEDS("player no longer in cover", isPedInCover(tick.playerPed)) &&
+            DRAWL_NEEDS("player not in combat", inCombat)) {
             speak("PLAYER_PINNED_IN_COVER");
         }
         return true;
@@ -61,7 +67,7 @@ void pinnedInCoverLine(PinnedState& state) {
     state.pinDrawArmed = false;
     // Every draw arms the next one. Left clear after a good draw with no companion close,
     // or with no peds listed, the flag would keep gate B shut for the rest of the game.
-    if (state.pinDraw < kPinnedMinDraw || !startSequence(state, playerPos)) {
+    if (!DRAWL_AT_LEAST("draw", state.pinDraw, kPinnedMinDraw) || !startSequence(state, playerPos)) {
         state.pinDrawArmed = true;
     }
 }

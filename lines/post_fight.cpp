@@ -1,5 +1,6 @@
 #include "lines/post_fight.h"
 
+#include "core/explain.h"
 #include "core/health.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
@@ -50,9 +51,10 @@ bool killedByCarriedWeapon(Ped ped) {
 }
 
 bool isFallenFoe(Ped ped) {
-    if (!isPedDeadOrDying(ped) || !isPedHuman(ped)) return false;
+    if (!DRAWL_NEEDS("alive", isPedDeadOrDying(ped)) || !DRAWL_NEEDS("not human", isPedHuman(ped))) return false;
     const Hash group = pedRelationshipGroup(ped);
-    return group != kNoWonFightGroup && group != kCompanionGroup;
+    return DRAWL_NEEDS("of group {x}, which makes no won fight", group != kNoWonFightGroup && group != kCompanionGroup,
+                       group);
 }
 
 const char* wonFightLine(const PostFightState& state, Ped ped) {
@@ -68,21 +70,30 @@ const char* wonFightLine(const PostFightState& state, Ped ped) {
 // Every ped passing the weapon and hostile tests closes the trigger and steps the dwell,
 // also one too far off to be spoken of.
 void examine(PostFightState& state, Ped ped, const Vec3& playerPos) {
+    DRAWL_PED(ped);
     if (fightSeconds >= kOpenAfterFightSeconds) state.wonFightClosed = false;
-    if (isPedAPlayer(ped) || state.wonFightClosed) return;
-    if (!isFallenFoe(ped) || !killedByCarriedWeapon(ped)) return;
-    if (isAnyHostilePedNearPoint(tick.playerPed, playerPos, kHostileClearM)) return;
+    if (DRAWL_STOPS("a player", isPedAPlayer(ped)) ||
+        DRAWL_STOPS("closed until fight seconds reach {} (now {})", state.wonFightClosed, kOpenAfterFightSeconds,
+                    fightSeconds)) {
+        return;
+    }
+    if (!isFallenFoe(ped) || !DRAWL_NEEDS("killed by no weapon the player carries", killedByCarriedWeapon(ped))) return;
+    const bool hostileNear = isAnyHostilePedNearPoint(tick.playerPed, playerPos, kHostileClearM);
+    if (DRAWL_STOPS("a hostile within {} m", hostileNear, kHostileClearM)) return;
     state.wonFightClosed = true;
-    if (!state.wonFightLatch.step(kWonFightDwellMs)) return;
-    if (!isWithinReach(playerPos, ped, kBodyReachM)) return;
+    if (!DRAWL_DWELL(state.wonFightLatch, kWonFightDwellMs)) return;
+    if (!DRAWL_NEEDS("body beyond {} m", isWithinReach(playerPos, ped, kBodyReachM), kBodyReachM)) return;
     speak(wonFightLine(state, ped));
 }
 
 }  // namespace
 
 void postFightLines(PostFightState& state) {
-    if (isAmbientSpeechPlaying(tick.playerPed) || !tick.speechGate) return;
-    if (tick.pedCount <= 0) return;
+    if (DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) ||
+        !DRAWL_NEEDS("speech gate closed", tick.speechGate)) {
+        return;
+    }
+    if (DRAWL_STOPS("no peds listed", tick.pedCount <= 0)) return;
     updateDominance(state);
     const Vec3 playerPos = entityCoords(tick.playerPed);
     for (int32_t i = 0; i < tick.pedCount; ++i) examine(state, tick.peds[i], playerPos);

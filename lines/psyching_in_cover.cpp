@@ -1,6 +1,7 @@
 #include "lines/psyching_in_cover.h"
 
 #include "core/distance.h"
+#include "core/explain.h"
 #include "core/health.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
@@ -12,25 +13,35 @@ constexpr float kHostileNearM = 60.0f;
 constexpr int32_t kPsychDwellMs = 1000;
 
 bool gateOpen(const PsychingState& state) {
-    if (isControlPressed(0, kAimControl) || !state.psychArmed) return false;
-    if (!hasHalfHealth(tick.playerPed) || playerUnarmed) return false;
-    return !isAmbientSpeechPlaying(tick.playerPed) && tick.multipleEnemies && tick.speechGate;
+    if (DRAWL_STOPS("player aiming", isControlPressed(0, kAimControl)) ||
+        !DRAWL_NEEDS("said: quiet until no hostile within {} m", state.psychArmed, kHostileNearM)) {
+        return false;
+    }
+    if (!DRAWL_NEEDS("player below half health", hasHalfHealth(tick.playerPed)) ||
+        DRAWL_STOPS("player unarmed", playerUnarmed)) {
+        return false;
+    }
+    return !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) &&
+           DRAWL_NEEDS("not several enemies", tick.multipleEnemies) &&
+           DRAWL_NEEDS("speech gate closed", tick.speechGate);
 }
 
 // In range, in view, fighting the player, alive, human and not a player.
 bool facesPlayer(Ped ped, const Vec3& playerPos) {
     const bool inRange = isWithin(distance3d(playerPos, entityCoords(ped)), kPsychRangeM);
-    if (!inRange) return false;
-    if (!hasClearLineOfSight(tick.playerPed, ped)) return false;
-    if (!isPedInCombat(ped, tick.playerPed)) return false;
-    return !isPedDeadOrDying(ped) && !isPedAPlayer(ped) && isPedHuman(ped);
+    if (!DRAWL_NEEDS("beyond {} m", inRange, kPsychRangeM)) return false;
+    if (!DRAWL_NEEDS("not in the player's line of sight", hasClearLineOfSight(tick.playerPed, ped))) return false;
+    if (!DRAWL_NEEDS("not in combat with the player", isPedInCombat(ped, tick.playerPed))) return false;
+    return !DRAWL_STOPS("dead or dying", isPedDeadOrDying(ped)) && !DRAWL_STOPS("a player", isPedAPlayer(ped)) &&
+           DRAWL_NEEDS("not human", isPedHuman(ped));
 }
 
 void scanFoes(PsychingState& state) {
     const Vec3 playerPos = entityCoords(tick.playerPed);
     for (int32_t j = 0; j < tick.pedCount; ++j) {
+        DRAWL_PED(tick.peds[j]);
         if (!facesPlayer(tick.peds[j], playerPos)) continue;
-        if (state.psychLatch.step(kPsychDwellMs)) state.psychPending = true;
+        if (DRAWL_DWELL(state.psychLatch, kPsychDwellMs)) state.psychPending = true;
     }
 }
 

@@ -1,7 +1,7 @@
+#include "core/explain.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
 #include "host/natives.h"
-#include "host/scripthook.h"
 #include "lines/purchase.h"
 
 namespace {
@@ -28,29 +28,36 @@ void refreshBaseline(PurchaseState& state) {
 // A purchase is the money below the baseline while buying, out of combat. The baseline then
 // takes that reading, so one purchase is one line and the next line needs a further drop.
 bool takePurchase(PurchaseState& state) {
-    if (!playerTaskActive(kBuyingTask)) return false;
+    if (!DRAWL_NEEDS("player not buying (flag {})", playerTaskActive(kBuyingTask), kBuyingTask)) return false;
     const int32_t money = cashBalance();
-    if (money >= state.cashBaseline || inCombat) return false;
+    if (DRAWL_STOPS("money {} not below {}", money >= state.cashBaseline, money, state.cashBaseline) ||
+        DRAWL_STOPS("player in combat", inCombat)) {
+        return false;
+    }
     state.cashBaseline = money;
     return true;
 }
 
 bool firstPurchase(PurchaseState& state) {
-    if (state.shopLineCount != 0) return false;
+    DRAWL_PATH("PLAYER_GENERIC_BUY_SHELVES");
+    if (DRAWL_STOPS("the visit has had a line", state.shopLineCount != 0)) return false;
     return takePurchase(state);
 }
 
 // A further purchase is taken whether or not it earns a line, so a silent one is not
 // counted again once the visit's count has been reset.
 bool furtherPurchaseWorthALine(PurchaseState& state) {
-    if (state.shopLineCount == 0 || !takePurchase(state)) return false;
-    return state.shopLineCount == 1 || state.shelfDraw >= kAdditionalMinDraw;
+    DRAWL_PATH("PLAYER_GENERIC_BUY_SHELVES_ADDITIONAL");
+    if (DRAWL_STOPS("no line yet in this visit", state.shopLineCount == 0) || !takePurchase(state)) return false;
+    const bool worthALine = state.shopLineCount == 1 || state.shelfDraw >= kAdditionalMinDraw;
+    return DRAWL_NEEDS("a third purchase with draw {} < {}", worthALine, state.shelfDraw, kAdditionalMinDraw);
 }
 
 void thanksOrCombatEnd(PurchaseState& state) {
+    DRAWL_PATH("PLAYER_SHOP_THANKS_NEUTRAL");
     const bool inShop = isInteriorScene();
-    if (state.shopLineCount <= 0) return;
-    if (!inShop && !inCombat) {
+    if (DRAWL_STOPS("no line in this visit", state.shopLineCount <= 0)) return;
+    if (!DRAWL_STOPS("still in the shop (interior scene)", inShop) && !DRAWL_STOPS("player in combat", inCombat)) {
         state.shopLineCount = 0;
         speak("PLAYER_SHOP_THANKS_NEUTRAL");
         state.shelfDrawArmed = true;
@@ -68,7 +75,7 @@ void shelfPurchaseLines(PurchaseState& state) {
         speak("PLAYER_GENERIC_BUY_SHELVES");
         state.shopLineCount = 1;
         // Holds the whole script; the rest of the tick goes on with the snapshot it began with.
-        scriptWait(kFirstPurchaseHoldMs);
+        waitForGame(kFirstPurchaseHoldMs);
     } else if (furtherPurchaseWorthALine(state)) {
         speak("PLAYER_GENERIC_BUY_SHELVES_ADDITIONAL");
         state.shopLineCount = 2;

@@ -1,5 +1,6 @@
 #include "lines/under_fire.h"
 
+#include "core/explain.h"
 #include "core/health.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
@@ -15,18 +16,21 @@ constexpr int32_t kUnderFireDwellMs = 750;
 constexpr int32_t kUnderFireRestMs = 45000;
 
 bool qualifies(const UnderFireState& state, Ped ped) {
-    return isFightingFoe(ped, tick.playerPed) && state.underFireReady &&
-           fightSeconds >= kMinFightSeconds;
+    return isFightingFoe(ped, tick.playerPed) &&
+           DRAWL_NEEDS("rest until game timer {u}", state.underFireReady,
+                       addMs(state.underFireStamp, kUnderFireRestMs)) &&
+           DRAWL_AT_LEAST("fight seconds", fightSeconds, kMinFightSeconds);
 }
 
 // A good draw, a shooter at middle range and a bullet about start the dwell; a bad draw
 // asks for a new one.
 void stampIfUnderFire(UnderFireState& state, Ped ped, const Vec3& playerPos) {
-    if (state.underFireDraw < kMinDraw) {
+    if (!DRAWL_AT_LEAST("draw", state.underFireDraw, kMinDraw)) {
         state.underFireDrawArmed = true;
         return;
     }
-    if (isShooterAtMiddleRange(playerPos, ped) && isBulletInArea(playerPos, kBulletStampM)) {
+    if (isShooterAtMiddleRange(playerPos, ped) &&
+        DRAWL_NEEDS("no bullet within {} m", isBulletInArea(playerPos, kBulletStampM), kBulletStampM)) {
         state.underFireLatch.stampIfArmed(gameTimer());
     }
 }
@@ -40,16 +44,22 @@ void fire(UnderFireState& state, const Vec3& playerPos) {
     state.underFireStamp = gameTimer();
     if (near) {
         speak("player_under_fire_near");
-    } else if (hasHalfHealth(tick.playerPed)) {
+    } else if (DRAWL_NEEDS("no bullet within {} m, and player below half health", hasHalfHealth(tick.playerPed),
+                           kBulletNearM)) {
         speak("player_under_fire_far");
     }
 }
 
 // The dwell compares with the last stamp, taken now or long ago.
 void examine(UnderFireState& state, Ped ped, const Vec3& playerPos) {
+    DRAWL_PED(ped);
     if (qualifies(state, ped)) {
         stampIfUnderFire(state, ped, playerPos);
-        if (hasElapsed(gameTimer(), state.underFireLatch.stamp, kUnderFireDwellMs)) fire(state, playerPos);
+        const int32_t stamp = state.underFireLatch.stamp;
+        if (DRAWL_NEEDS("dwell until game timer {u}", hasElapsed(gameTimer(), stamp, kUnderFireDwellMs),
+                        addMs(stamp, kUnderFireDwellMs))) {
+            fire(state, playerPos);
+        }
     }
     if (hasElapsed(gameTimer(), state.underFireStamp, kUnderFireRestMs)) {
         state.underFireDrawArmed = true;
@@ -62,7 +72,7 @@ void examine(UnderFireState& state, Ped ped, const Vec3& playerPos) {
 void underFireLines(UnderFireState& state) {
     if (!bulletLinesGateOpen()) return;
     drawChanceIfArmed(state.underFireDrawArmed, state.underFireDraw);
-    if (tick.pedCount <= 0) return;
+    if (DRAWL_STOPS("no peds listed", tick.pedCount <= 0)) return;
     const Vec3 playerPos = entityCoords(tick.playerPed);
     for (int32_t i = 0; i < tick.pedCount; ++i) examine(state, tick.peds[i], playerPos);
 }

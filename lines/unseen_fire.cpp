@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/distance.h"
+#include "core/explain.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
 
@@ -14,14 +15,18 @@ constexpr int32_t kUnseenMinRoll = 50;
 constexpr int32_t kUnseenRestMs = 10000;
 
 bool gateOpen() {
-    return inCombat && isPedInCover(tick.playerPed) && !isAmbientSpeechPlaying(tick.playerPed);
+    return DRAWL_NEEDS("player not in combat", inCombat) &&
+           DRAWL_NEEDS("player not in cover", isPedInCover(tick.playerPed)) &&
+           !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed));
 }
 
 // A fallen shooter the player cannot see and that is not on screen.
 bool qualifies(Ped ped) {
-    return isPedDeadOrDying(ped) && !hasClearLineOfSight(tick.playerPed, ped) &&
-           !isPedAPlayer(ped) && !isEntityOnScreen(ped) && isPedHuman(ped) &&
-           isPedInCombat(ped, tick.playerPed);
+    return DRAWL_NEEDS("alive", isPedDeadOrDying(ped)) &&
+           !DRAWL_STOPS("in the player's line of sight", hasClearLineOfSight(tick.playerPed, ped)) &&
+           !DRAWL_STOPS("a player", isPedAPlayer(ped)) && !DRAWL_STOPS("on screen", isEntityOnScreen(ped)) &&
+           DRAWL_NEEDS("not human", isPedHuman(ped)) &&
+           DRAWL_NEEDS("not in combat with the player", isPedInCombat(ped, tick.playerPed));
 }
 
 // Where the ped's last shot landed. The game may write nothing; the point then stays NaN,
@@ -42,9 +47,18 @@ void testPed(UnseenFireState& state, Ped ped, const Vec3& playerPos) {
     state.unseenSpoke = false;
 
     const bool shooterFar = isAtLeast(distance3d(playerPos, foePos), kShooterMinRangeM);
-    if (!shooterFar || !impactNear) return;
-    if (isControlPressed(0, kAimControl) || roll < kUnseenMinRoll) return;
-    if (!hasElapsed(gameTimer(), state.unseenStamp, kUnseenRestMs)) return;
+    if (!DRAWL_NEEDS("shooter nearer than {} m", shooterFar, kShooterMinRangeM) ||
+        !DRAWL_NEEDS("last impact {} m away, not nearer than {}", impactNear, impactDistance, kImpactReachM)) {
+        return;
+    }
+    if (DRAWL_STOPS("player aiming", isControlPressed(0, kAimControl)) ||
+        !DRAWL_AT_LEAST("roll", roll, kUnseenMinRoll)) {
+        return;
+    }
+    if (!DRAWL_NEEDS("rest until game timer {u}", hasElapsed(gameTimer(), state.unseenStamp, kUnseenRestMs),
+                     addMs(state.unseenStamp, kUnseenRestMs))) {
+        return;
+    }
     state.unseenSpoke = true;
     speak("player_under_fire_unseen");
     state.unseenStamp = gameTimer();
@@ -56,6 +70,7 @@ void unseenFireLine(UnseenFireState& state) {
     if (!gateOpen()) return;
     for (int32_t i = 0; i < tick.pedCount; ++i) {
         const Ped ped = tick.peds[i];
+        DRAWL_PED(ped);
         const Vec3 playerPos = entityCoords(tick.playerPed);
         // A line at the ped before, also the last ped of an earlier pass, restarts the rest.
         if (state.unseenSpoke) state.unseenStamp = gameTimer();

@@ -1,4 +1,5 @@
 #include "core/distance.h"
+#include "core/explain.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
 #include "lines/close_quarters.h"
@@ -10,9 +11,11 @@ constexpr int32_t kUnseenTauntMinDraw = 25;
 constexpr int32_t kUnseenTauntMinFightSeconds = 10;
 
 bool gateOpen(const CloseQuartersState& state) {
-    return !tick.missionFlag && !tick.multipleEnemies && !state.closeQuartersSaid &&
-           !isAmbientSpeechPlaying(tick.playerPed) && !playerUnarmed &&
-           fightSeconds >= kUnseenTauntMinFightSeconds;
+    return !DRAWL_STOPS("on a mission", tick.missionFlag) && !DRAWL_STOPS("several enemies", tick.multipleEnemies) &&
+           !DRAWL_STOPS("said: quiet until a tick with several enemies", state.closeQuartersSaid) &&
+           !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) &&
+           !DRAWL_STOPS("player unarmed", playerUnarmed) &&
+           DRAWL_AT_LEAST("fight seconds", fightSeconds, kUnseenTauntMinFightSeconds);
 }
 
 // The said-mark is set before the sight test: a firing closes both triggers even when the
@@ -20,7 +23,9 @@ bool gateOpen(const CloseQuartersState& state) {
 void fire(CloseQuartersState& state, Ped enemy) {
     state.closeQuartersDrawArmed = true;
     state.closeQuartersSaid = true;
-    if (!hasClearLineOfSightInFront(tick.playerPed, enemy)) speak("player_taunt_enemy_unseen");
+    if (!DRAWL_STOPS("the player sees the enemy", hasClearLineOfSightInFront(tick.playerPed, enemy))) {
+        speak("player_taunt_enemy_unseen");
+    }
 }
 
 // Companions count as enemies here when they fight the player.
@@ -28,11 +33,12 @@ void scanEnemies(CloseQuartersState& state) {
     const Vec3 playerPos = entityCoords(tick.playerPed);
     for (int32_t j = 0; j < tick.pedCount; ++j) {
         const Ped enemy = tick.peds[j];
+        DRAWL_PED(enemy);
         if (!isCloseQuartersFoe(enemy, tick.playerPed)) continue;
         const bool inRange = isWithin(distance3d(playerPos, entityCoords(enemy)), kCloseQuartersRangeM);
-        if (!inRange) continue;
-        if (state.closeQuartersDraw < kUnseenTauntMinDraw) continue;
-        if (state.unseenTauntLatch.step(kUnseenTauntDwellMs)) fire(state, enemy);
+        if (!DRAWL_NEEDS("enemy beyond {} m", inRange, kCloseQuartersRangeM)) continue;
+        if (!DRAWL_AT_LEAST("draw", state.closeQuartersDraw, kUnseenTauntMinDraw)) continue;
+        if (DRAWL_DWELL(state.unseenTauntLatch, kUnseenTauntDwellMs)) fire(state, enemy);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "lines/wagon_spur.h"
 
+#include "core/explain.h"
 #include "core/shared_state.h"
 #include "core/speech.h"
 #include "host/natives.h"
@@ -22,14 +23,19 @@ bool spurPressedWithGateOpen() {
 }
 
 bool inLongFightOffRails() {
-    if (!inCombat) return false;
+    if (!DRAWL_NEEDS("player not in combat", inCombat)) return false;
     const Ped player = tick.playerPed;
-    return !isPedInAnyBoat(player) && !isPedInAnyTrain(player) && fightSeconds >= kMinFightSeconds;
+    return !DRAWL_STOPS("player in a boat", isPedInAnyBoat(player)) &&
+           !DRAWL_STOPS("player in a train", isPedInAnyTrain(player)) &&
+           DRAWL_AT_LEAST("fight seconds", fightSeconds, kMinFightSeconds);
 }
 
 void speakMovingLines() {
     speak("SPURS_WAGON_WHILE_MOVING_URGENT");
-    if (isPedModel(tick.playerPed, kModelJohn)) speak("SPURS_HORSE_WAGON", secondRequest);
+    DRAWL_PATH("SPURS_HORSE_WAGON");
+    if (DRAWL_NEEDS("player not of model player_three", isPedModel(tick.playerPed, kModelJohn))) {
+        speak("SPURS_HORSE_WAGON", secondRequest);
+    }
     wagonCooldown.deadline = static_cast<int32_t>(systemTickCount());
     extendWagonDeadline();
 }
@@ -42,7 +48,10 @@ void extendWagonDeadline() {
 }
 
 void wagonSpurLines() {
-    if (!spurPressedWithGateOpen()) return;
+    if (!DRAWL_NEEDS(wagonCooldown.set ? "pause until tick count {u}" : "spur not pressed on pad 0 or 2",
+                     spurPressedWithGateOpen(), wagonCooldown.deadline)) {
+        return;
+    }
     // Closed for this tick only unless the moving line below draws a real pause.
     wagonCooldown.setForThisTick(tickNow);
     const Vehicle vehicle = vehiclePedIsUsing(tick.playerPed);

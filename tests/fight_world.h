@@ -45,14 +45,14 @@ struct FightWorld {
     }
     // Blocks 1 and 2, as every trigger sees them.
     void snapshot() {
-        takeTickSnapshot();
+        simtest::newTick();
         runHostileCensus();
     }
     // Snapshot, census and fight tracker, then the frame passes.
     void trackerTick() {
         snapshot();
         trackFight();
-        direct.host.advanceFrame();
+        direct.nextFrame();
     }
     void trackerTicksFor(uint32_t ms) {
         const uint64_t until = direct.host.offsetMs() + ms;

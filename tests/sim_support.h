@@ -3,11 +3,13 @@
 
 #include <string>
 
+#include "core/snapshot.h"
 #include "core/speech.h"
 #include "emulator/linux/linux_platform.h"
 #include "emulator/runner.h"
 #include "emulator/scenario.h"
 #include "emulator/stand_in.h"
+#include "host/frame_cache.h"
 
 namespace simtest {
 
@@ -22,14 +24,31 @@ inline sim::RunResult run(const std::string& json, bool trace = false) {
     return platform.run(scenario(json), options);
 }
 
+// The game moves only while the script waits, and the wait makes the plug-in forget the
+// answers it was given: a test that changes the world between its ticks, or starts a new
+// world, forgets them too.
+inline void gameMoved() { frame_cache::forgetAll(); }
+
+// The first block of a tick, after the wait that ended the tick before.
+inline void newTick() {
+    gameMoved();
+    takeTickSnapshot();
+}
+
 // A stand-in answering calls made straight from the test, with no script running; the
 // plug-in's speech records are known to it.
 struct DirectHost {
     explicit DirectHost(const std::string& json) : scenario(simtest::scenario(json)), host(scenario) {
         sim::setCurrentStandIn(&host);
         host.setSpeechRecords(&speechRequest, &secondRequest);
+        gameMoved();
     }
     ~DirectHost() { sim::setCurrentStandIn(nullptr); }
+    // The frame passes, as during the script's wait at the end of a tick.
+    void nextFrame() {
+        host.advanceFrame();
+        gameMoved();
+    }
     DirectHost(const DirectHost&) = delete;
     DirectHost& operator=(const DirectHost&) = delete;
     sim::Scenario scenario;

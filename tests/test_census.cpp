@@ -33,7 +33,7 @@ std::string world(const std::string& peds, const std::string& player = "{}") {
 bool censusSaysSeveral(const std::string& json, int32_t* pedCount = nullptr) {
     simtest::DirectHost direct(json);
     tick.multipleEnemies = !tick.multipleEnemies;  // must be recomputed, not left over
-    takeTickSnapshot();
+    simtest::newTick();
     runHostileCensus();
     EXPECT_TRUE(direct.host.error().empty()) << direct.host.error();
     if (pedCount) *pedCount = tick.pedCount;
@@ -101,7 +101,7 @@ TEST(HostileCensus, AsksEachPedOnlyWhatItsEarlierTestsAllow) {
         {"id": "faraway", "pos": [500, 0, 0], "in_combat": true},
         {"id": "calm", "pos": [5, 0, 0]},
         {"id": "outlaw", "pos": [5, 0, 0], "in_combat": true})"));
-    takeTickSnapshot();
+    simtest::newTick();
     direct.host.setTracing(true);
     runHostileCensus();
     std::set<std::string> asked;  // "id:native"

@@ -20,7 +20,7 @@ constexpr const char* kShop = R"({"name": "clothing", "duration_ms": 1000,
     "world": {"money": 200, "disabled": {"0": ["0x8FD015D8"]}}})";
 
 void clothingTick(PurchaseState& state) {
-    takeTickSnapshot();
+    simtest::newTick();
     clothingPurchaseLine(state);
 }
 

@@ -187,7 +187,7 @@ TEST(CombatTaunts, PauseBlocksBothWaysUntilItsDeadline) {
         moment.fight.snapshot();
         tauntReady = true;
         tauntFoes();
-        moment.fight.direct.host.advanceFrame();
+        moment.fight.direct.nextFrame();
     }
     EXPECT_TRUE(moment.said().empty()) << "nothing during the pause";
     moment.fight.snapshot();
@@ -205,7 +205,7 @@ TEST(CombatTaunts, BusyPlayerGetsNoTauntButThePassStillClosesTheGateForThisTick)
         EXPECT_EQ(tauntCooldown.deadline, tickNow) << state;
         EXPECT_FALSE(moment.fight.ped("player").damagedNonAnimal) << state << ": the ped action was called";
         EXPECT_EQ(moment.nextDraw(), kSentinelDraw) << state;
-        moment.fight.direct.host.advanceFrame();
+        moment.fight.direct.nextFrame();
         moment.fight.snapshot();
         EXPECT_FALSE(tauntCooldown.set) << state << ": open again at the next tick";
     }

@@ -94,7 +94,7 @@ TEST(StandInPlatform, RuntimeRandIsTheMicrosoftSequenceAndTheTickCountIsSimulate
     // The Microsoft runtime from its default seed: the numbers a player's game would draw.
     for (int32_t expected : {41, 18467, 6334, 26500, 19169}) EXPECT_EQ(runtimeRand(), expected);
     EXPECT_EQ(systemTickCount(), 123456u);
-    direct.host.advanceFrame();
+    direct.nextFrame();
     EXPECT_EQ(systemTickCount(), 123456u + 17u);
 }
 
@@ -134,14 +134,14 @@ TEST(StandInSpeech, ThePlayerIsSpeakingFromTheNextFrameForTheSpeechTime) {
     speak("WON_FIGHT");
     EXPECT_FALSE(isAmbientSpeechPlaying(tick.playerPed)) << "not in the frame of the request";
     EXPECT_FALSE(direct.host.speech()[0].alreadySpeaking);
-    direct.host.advanceFrame();
+    direct.nextFrame();
     EXPECT_TRUE(isAmbientSpeechPlaying(tick.playerPed));
     EXPECT_TRUE(isAnySpeechPlaying(tick.playerPed));
     speak("WON_FIGHT");
     EXPECT_TRUE(direct.host.speech()[1].alreadySpeaking);
-    for (int i = 0; i < 4; ++i) direct.host.advanceFrame();  // +500 ms after the first request
+    for (int i = 0; i < 4; ++i) direct.nextFrame();  // +500 ms after the first request
     EXPECT_TRUE(isAmbientSpeechPlaying(tick.playerPed)) << "the second request still plays";
-    direct.host.advanceFrame();
+    direct.nextFrame();
     EXPECT_FALSE(isAmbientSpeechPlaying(tick.playerPed));
     EXPECT_FALSE(isAmbientSpeechPlaying(tick.playerPed + 4)) << "only the player speaks";
 }

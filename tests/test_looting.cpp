@@ -32,7 +32,7 @@ std::string overABody(Listing listing = Listing::playerFirst) {
 }
 
 void lootTick(LootingState& state, bool fighting = false) {
-    takeTickSnapshot();
+    simtest::newTick();
     inCombat = fighting;
     lootingLines(state);
     inCombat = false;
@@ -57,7 +57,7 @@ TEST(Looting, AClosedGateSpeaksNothingAndAsksForAFreshDraw) {
         LootingState state;
         state.lootDrawArmed = false;
         state.lootDraw = 90;
-        takeTickSnapshot();
+        simtest::newTick();
         tick.speechGate = c.speechGateOpen;
         inCombat = c.fighting;
         lootingLines(state);

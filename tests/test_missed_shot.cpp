@@ -21,7 +21,7 @@ TEST(MissedShot, RefreshesCellsZeroAndOneFromAttachPointsZeroAndOne) {
     simtest::DirectHost direct(R"({"name": "weapons", "duration_ms": 1000,
         "player": {"weapons": {"0": "weapon_revolver_cattleman", "1": "weapon_repeater_carbine",
                                "2": "weapon_bow"}}})");
-    takeTickSnapshot();
+    simtest::newTick();
     tick.weaponSlots[0] = 0;
     tick.weaponSlots[1] = 0;
     tick.weaponSlots[2] = 0;
@@ -34,14 +34,18 @@ TEST(MissedShot, RefreshesCellsZeroAndOneFromAttachPointsZeroAndOne) {
     EXPECT_EQ(static_cast<uint32_t>(tick.weaponSlots[1]), sim::joaat("weapon_repeater_carbine"));
     EXPECT_EQ(tick.weaponSlots[2], 0) << "only the first two cells are the trigger's";
 
-    // Each weapon query is made for a player ped asked just before it.
+    // Each weapon query is made for the player's ped, asked just before it; with the frame
+    // cache the game is asked once a frame and the snapshot's answer stands.
     const auto& calls = direct.host.trace();
     int weaponQueries = 0;
     for (size_t i = 0; i < calls.size(); ++i) {
         if (calls[i].hash != kWeaponQuery) continue;
+        ASSERT_EQ(calls[i].args.size(), 5u);
+        EXPECT_EQ(calls[i].args[0], static_cast<uint64_t>(direct.host.world().player.handle));
+#if !DRAWL_FRAME_CACHE
         ASSERT_GT(i, 0u);
         EXPECT_EQ(calls[i - 1].hash, kPlayerPedQuery) << "weapon query " << weaponQueries;
-        ASSERT_EQ(calls[i].args.size(), 5u);
+#endif
         EXPECT_EQ(calls[i].args[3], static_cast<uint64_t>(weaponQueries)) << "attach point";
         ++weaponQueries;
     }
@@ -62,7 +66,7 @@ TEST(MissedShot, TheAimIsAskedAgainInThePassAfter500MsOfAiming) {
     MissedShotState state;
     std::string queriedAt;
     for (int tickIndex = 0; tickIndex <= 25; ++tickIndex) {
-        takeTickSnapshot();
+        simtest::newTick();
         const size_t before = direct.host.trace().size();
         aimTarget = 0;
         missedShotLines(state);
@@ -76,7 +80,7 @@ TEST(MissedShot, TheAimIsAskedAgainInThePassAfter500MsOfAiming) {
         } else {
             EXPECT_EQ(aimTarget, 0) << "nothing else writes it at " << direct.host.offsetMs() << " ms";
         }
-        direct.host.advanceFrame();
+        direct.nextFrame();
     }
     ASSERT_TRUE(direct.host.error().empty()) << direct.host.error();
     EXPECT_EQ(queriedAt, "0 600 1200 2200 ");

@@ -26,7 +26,7 @@ constexpr const char* kHurtInCover =
 int32_t coverTicksAfterOneTick(const std::string& json, int32_t before, PinnedState& state) {
     simtest::DirectHost direct(json);
     coverTicks = before;
-    takeTickSnapshot();
+    simtest::newTick();
     pinnedInCoverLine(state);
     EXPECT_TRUE(direct.host.error().empty()) << direct.host.error();
     return coverTicks;

@@ -31,7 +31,7 @@ std::vector<std::string> lines(const sim::StandIn& host) {
 // One tick of the shelf block, from a fresh snapshot, out of combat.
 void shelfTick(PurchaseState& state) {
     inCombat = false;
-    takeTickSnapshot();
+    simtest::newTick();
     shelfPurchaseLines(state);
 }
 
@@ -168,7 +168,7 @@ TEST(ShelfPurchase, ThanksOnlyOutOfCombatAndEitherEndOfTheVisitAsksForAFreshDraw
         state.cashBaseline = 100;
         state.shopLineCount = 1;
         state.shelfDrawArmed = false;
-        takeTickSnapshot();
+        simtest::newTick();
         inCombat = c.fighting;
         shelfPurchaseLines(state);
         inCombat = false;
@@ -195,7 +195,7 @@ TEST(ShelfPurchase, BrowsingOutOfCombatRenewsTheReadingAndDrawsOncePerStretch) {
         state.cashBaseline = 100;
         state.shelfDraw = 5;
         for (int i = 0; i < 2; ++i) {
-            takeTickSnapshot();
+            simtest::newTick();
             inCombat = c.fighting;
             shelfPurchaseLines(state);
             inCombat = false;
@@ -224,7 +224,7 @@ TEST(ShelfPurchase, NoPurchaseWhileBrowsingOrFightingOrNotBuying) {
         direct.host.world().player.tasks = {c.tasks.begin(), c.tasks.end()};
         PurchaseState state;
         state.cashBaseline = 100;
-        takeTickSnapshot();
+        simtest::newTick();
         inCombat = c.fighting;
         shelfPurchaseLines(state);
         inCombat = false;

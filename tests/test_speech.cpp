@@ -32,7 +32,7 @@ TEST(Speech, VoiceFollowsThePlayerModelAndAsksNoMoreThanNeeded) {
                           Case{"a_c_horse_morgan_bay", "0", 2}}) {
         simtest::DirectHost direct(worldWithModel(c.model));
         direct.host.setTracing(true);
-        takeTickSnapshot();
+        simtest::newTick();
         EXPECT_STREQ(tick.voiceName, c.voice) << c.model;
         EXPECT_EQ(modelQueries(direct.host), c.queries) << c.model;
 
@@ -45,7 +45,7 @@ TEST(Speech, VoiceFollowsThePlayerModelAndAsksNoMoreThanNeeded) {
 
 TEST(Speech, BothRecordsCarryTheSameConstantsAndTheMainOneKeepsTheFirstLine) {
     simtest::DirectHost direct(worldWithModel("player_three"));
-    takeTickSnapshot();
+    simtest::newTick();
     speak("GUNFIGHT_SINGLE_ENEMY");
     speak("PLAYER_TAUNT_SINGLE_ENEMY_NEG_FAR", secondRequest);
     // The stand-in refuses any request whose six cells differ from the constants.
@@ -65,7 +65,7 @@ TEST(Speech, BothRecordsCarryTheSameConstantsAndTheMainOneKeepsTheFirstLine) {
 
 TEST(Speech, EveryFieldIsRewrittenBeforeEachRequest) {
     simtest::DirectHost direct(worldWithModel("player_zero"));
-    takeTickSnapshot();
+    simtest::newTick();
     speechRequest.cells[3] = 0xDEADBEEFDEADBEEF;  // left over from anything
     speak("MISSED_TARGET_URGENT");
     EXPECT_TRUE(direct.host.error().empty()) << direct.host.error();

@@ -79,6 +79,9 @@ struct OrderCase {
     // first of its kind after the question before.
     uint64_t tick = 0;
     std::vector<Marker> asked;
+    // A marker the tick asked before: with the frame cache its answer is kept and the game
+    // never hears it again, so the order shows only in the build without the cache.
+    bool repeatsAQuestion = false;
 };
 
 constexpr uint64_t kInCombat = 0x4859F1FC66A6278E, kControlPressed = 0xF3A21BCD95725A4A,
@@ -188,7 +191,7 @@ TEST(TickOrder, EveryPairOfNeighbouringBlocksShowsItsOrder) {
           "world": {"bullets": [[1, 0, 0]]},
           "peds": [{"id": "gunman", "pos": [20, 0, 0], "combat_with": ["player"], "shooting": true},
                    {"id": "brawler", "copies": 2, "pos": [0, 50, 0], "in_combat": true}]})",
-         {}, 93, {kNearMissBullet, kEngageLastGate, kPsychingAimControl}},
+         {}, 93, {kNearMissBullet, kEngageLastGate, kPsychingAimControl}, true},
         {"engage-last, unseen taunt",
          "both dwells run out in one tick: the one fired first closes the other, and their lines differ",
          R"({"name": "engage-last then unseen taunt", "duration_ms": 18000, "frame_ms": [100], "speech_ms": 0,
@@ -287,6 +290,7 @@ TEST(TickOrder, EveryPairOfNeighbouringBlocksShowsItsOrder) {
          {{9100, "PLAYER_TAUNT_SINGLE_ENEMY_POS_NEAR"}}, 0, {}},
     };
     for (const OrderCase& c : cases) {
+        if (DRAWL_FRAME_CACHE && c.repeatsAQuestion) continue;
         const sim::RunResult result = simtest::run(c.world, !c.asked.empty());
         ASSERT_TRUE(result.error.empty()) << c.neighbours << ": " << result.error;
         if (c.asked.empty()) {

@@ -54,7 +54,7 @@ TEST(CooldownGate, SnapshotExpiresAllFourGatesAgainstTheTickCount) {
     tauntCooldown = {true, addMs(now, 1)};     // one ms ahead: stays
     wagonCooldown = {true, addMs(now, -40)};   // behind, across 2^32 from the other side
     blizzardCooldown = {true, addMs(now, 20)}; // ahead across 2^32
-    takeTickSnapshot();
+    simtest::newTick();
     EXPECT_EQ(tickNow, now);
     EXPECT_FALSE(fightSecondGate.set);
     EXPECT_TRUE(tauntCooldown.set);
@@ -72,11 +72,11 @@ TEST(DwellLatch, StampsOnceThenFiresAfterTheDwellAcross2Pow31) {
     const int32_t stamp = latch.stamp;
     EXPECT_EQ(stamp, asInt(2147483000u));
     for (int frame = 0; frame < 9; ++frame) {
-        direct.host.advanceFrame();
+        direct.nextFrame();
         EXPECT_FALSE(latch.step(1000)) << "at +" << (frame + 1) * 100 << " ms";
         EXPECT_EQ(latch.stamp, stamp) << "a disarmed latch keeps its stamp";
     }
-    direct.host.advanceFrame();  // +1000 ms, now past 2^31
+    direct.nextFrame();  // +1000 ms, now past 2^31
     EXPECT_LT(asInt(direct.host.gameTimer()), 0);
     EXPECT_TRUE(latch.step(1000));
     EXPECT_TRUE(latch.armed);
@@ -88,7 +88,7 @@ TEST(DwellLatch, AQualifyingStepLongAfterTheStampFiresAtOnce) {
     simtest::DirectHost direct(R"({"name": "t", "duration_ms": 100000, "frame_ms": [1000]})");
     DwellLatch latch;
     latch.step(5000);
-    for (int i = 0; i < 60; ++i) direct.host.advanceFrame();
+    for (int i = 0; i < 60; ++i) direct.nextFrame();
     EXPECT_TRUE(latch.step(5000));
 }
 

@@ -228,7 +228,7 @@ TEST(UnderFire, TheFirstLineWaitsForARealStamp) {
     EXPECT_EQ(stamp, stamped.now());
     Lines said;
     for (int frame = 0; said.empty() && frame < 100; ++frame) {
-        stamped.fight.direct.host.advanceFrame();
+        stamped.fight.direct.nextFrame();
         said = stamped.tick(30);
     }
     EXPECT_EQ(said, Lines{"player_under_fire_near"});

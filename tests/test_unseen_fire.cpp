@@ -42,7 +42,7 @@ TEST(UnseenFire, EachPedRollsOnlyForItsOwnImpactWithinReach) {
     };
     for (const Case& c : cases) {
         simtest::DirectHost direct(twoShooters(c.firstImpact, c.secondImpact));
-        takeTickSnapshot();
+        simtest::newTick();
         UnseenFireState state;
         state.unseenStamp = static_cast<int32_t>(direct.host.gameTimer()) - 10000;
         direct.host.setTracing(true);

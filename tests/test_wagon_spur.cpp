@@ -42,7 +42,7 @@ TEST(WagonSpur, PauseIsWholeSecondsOfTheRuntimeDrawAddedAcrossTheWrap) {
 TEST(WagonSpur, MovingLinePausesFromTheTickCountReadAtTheLine) {
     const uint32_t start = 0xFFFFF800u;  // after the hold, the pause runs across 2^32
     simtest::DirectHost direct(world(start, "[3]"));
-    takeTickSnapshot();
+    simtest::newTick();
     // A hold earlier in the tick (shop or looting) moves the clock on past the tick's start.
     direct.host.scriptWait(1000);
     const int32_t atLine = static_cast<int32_t>(direct.host.tickCount());
@@ -74,7 +74,7 @@ TEST(WagonSpur, PassesThatStopCloseTheGateForThisTickOnly) {
     };
     for (const Case& c : {Case{false, 30, "out of combat"}, Case{true, 9, "nine fight seconds"}}) {
         simtest::DirectHost direct(world(0x80000000u + 5000u));
-        takeTickSnapshot();
+        simtest::newTick();
         wagonCooldown = {};
         inCombat = c.fighting;
         fightSeconds = c.seconds;

@@ -1,7 +1,6 @@
 #include "emulator/linux/linux_platform.h"
 
 #include <sys/wait.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "core/shared_state.h"
+#include "emulator/linux/ucontext_script.h"
 
 extern "C" int32_t drawlEntry(ScriptModule module, uint32_t reason);
 extern "C" char speechRequest;
@@ -38,41 +38,6 @@ public:
                 {"weaponSlots", tick.weaponSlots, kWeaponSlotCount, sizeof tick.weaponSlots[0]},
                 {"aimTarget", &aimTarget, 1, sizeof aimTarget}};
     }
-};
-
-class UcontextScript : public ScriptContext {
-public:
-    UcontextScript() : stack_(kStackBytes) {}
-
-    void start(ScriptFunction function) override {
-        function_ = function;
-        getcontext(&script_);
-        script_.uc_stack.ss_sp = stack_.data();
-        script_.uc_stack.ss_size = stack_.size();
-        script_.uc_link = nullptr;
-        active_ = this;
-        makecontext(&script_, &UcontextScript::trampoline, 0);
-    }
-    void resume() override { swapcontext(&host_, &script_); }
-    void yieldToHost() override { swapcontext(&script_, &host_); }
-    bool finished() const override { return finished_; }
-
-private:
-    static constexpr size_t kStackBytes = 1 << 20;
-
-    static void trampoline() {
-        UcontextScript* self = active_;
-        self->function_();
-        self->finished_ = true;
-        self->yieldToHost();
-    }
-
-    static inline UcontextScript* active_ = nullptr;
-    std::vector<char> stack_;
-    ucontext_t script_{};
-    ucontext_t host_{};
-    ScriptFunction function_ = nullptr;
-    bool finished_ = false;
 };
 
 bool writeAll(int fd, const std::string& text) {

@@ -10,6 +10,7 @@ namespace sim {
 class LinuxPlatform : public Platform {
 public:
     RunResult run(const Scenario& scenario, const RunOptions& options) override;
+    bool explains() const override { return true; }
 };
 
 // Runs `scenario` in this process (the plug-in's state is whatever it is now).

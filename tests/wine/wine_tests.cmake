@@ -13,6 +13,11 @@ set(DRAWL_DIST_ASI_RELATIVE dist/drawl.asi)
 add_test(NAME wine.binary_tables
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/check-binary.sh ${CMAKE_OBJDUMP} ${DRAWL_DIST_ASI})
 
+# The Linux build's explanations stay out of what players install.
+add_test(NAME wine.no_explain
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/check-no-explain.sh ${CMAKE_OBJDUMP} ${DRAWL_DIST_ASI}
+                 ${CMAKE_CURRENT_SOURCE_DIR})
+
 # The prefix is made once, before any test needs it.
 add_test(NAME wine.prefix COMMAND ${DRAWL_WINE_RUN} ${DRAWL_WINEPREFIX} --create)
 set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
@@ -35,6 +40,17 @@ foreach(scenario ${DRAWL_SCENARIOS})
   get_filename_component(name ${scenario} NAME_WE)
   add_test(NAME wine.scenario.${name} COMMAND ${DRAWL_COMPARE_RUNS} --must-pass ${DRAWL_COMPARE_ARGS} ${scenario})
   list(APPEND DRAWL_WINE_TESTS wine.scenario.${name})
+endforeach()
+
+# The plug-in without its frame cache, under wine, against the Linux build without it, which
+# in turn gives the shipped build's output (the cache.scenario tests).
+file(RELATIVE_PATH DRAWL_NOCACHE_ASI_RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/drawl-nocache.asi)
+foreach(scenario ${DRAWL_SCENARIOS})
+  get_filename_component(name ${scenario} NAME_WE)
+  add_test(NAME wine.nocache.${name}
+           COMMAND ${DRAWL_COMPARE_RUNS} ${CMAKE_CURRENT_SOURCE_DIR} ${DRAWL_LINUX_SIM}-nocache ${DRAWL_WINE_RUN}
+                   ${DRAWL_WINEPREFIX} $<TARGET_FILE:drawl-sim> ${DRAWL_NOCACHE_ASI_RELATIVE} ${scenario})
+  list(APPEND DRAWL_WINE_TESTS wine.nocache.${name})
 endforeach()
 
 # All scenarios in one process: each run loads drawl.asi afresh, so none may inherit

@@ -1,0 +1,24 @@
+// The worlds the benchmark runs the plug-in in, as scenarios for the stand-in.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct BenchWorld {
+    std::string name;
+    int listed;      // peds the game lists, the player's own included
+    int companions;  // of the player's gang, close by
+    int foes;        // in combat with the player
+    bool townRide;   // riding through town, nobody fighting
+};
+
+// The three reference worlds, then battles of 64 to 1024 listed peds with 0, 1 and 4
+// companions.
+std::vector<BenchWorld> benchWorlds();
+
+// The world as a scenario for the stand-in.
+std::string worldScenario(const BenchWorld& world);
+
+}  // namespace bench

@@ -1,0 +1,83 @@
+// The receiving end of the plug-in's explain hooks (Linux build only): which block of the
+// tick is running, and for the blocks asked about, what stopped each of them in every tick.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "emulator/world.h"
+
+namespace sim {
+
+// What stopped one block in one tick. An empty stop: no test failed (the block asked for a
+// line, or ran through without one). A block whose lines take ways of their own has a
+// verdict for its common tests and one for each way it took.
+struct BlockVerdict {
+    uint64_t tick = 0;
+    uint32_t offsetMs = 0;
+    int32_t block = 0;
+    std::string path;     // the line (or `PREFIX*`) whose own tests these are; empty for the common ones
+    std::string subject;  // the ped or pair of a scan that got furthest, by the scenario's ids
+    std::string stop;
+};
+
+class WhyRecorder {
+public:
+    explicit WhyRecorder(const World& world) : world_(world) {}
+
+    // The blocks whose every tick gets a verdict; none unless asked.
+    void watch(std::set<int32_t> blocks) { watched_ = std::move(blocks); }
+    int32_t currentBlock() const { return block_; }
+
+    void enterBlock(int32_t number, uint64_t tick, uint32_t offsetMs);
+    void ped(int32_t handle);
+    void pair(int32_t first, int32_t second);
+    void scanEnd();
+    void path(const char* line);
+    void test(const char* stop, bool holds, double first, double second);
+    // Closes the block that is running; call once the run is over.
+    void finish();
+
+    const std::vector<BlockVerdict>& verdicts() const { return verdicts_; }
+
+private:
+    enum class Subject { none, ped, pair };
+    struct Attempt {
+        Subject subject = Subject::none;
+        int32_t first = 0;
+        int32_t second = 0;
+        int32_t passed = 0;
+        const char* stop = nullptr;
+        double values[2] = {};
+    };
+
+    void consider(const Attempt& attempt);
+    void startPart();
+    void closePart();
+    void startSubject(Subject subject, int32_t first, int32_t second);
+    std::string name(int32_t handle) const;
+    std::string describe(const Attempt& attempt) const;
+    bool listsNoPeds() const;
+
+    const World& world_;
+    std::set<int32_t> watched_;
+    int32_t block_ = 0;
+    bool active_ = false;
+    uint64_t tick_ = 0;
+    uint32_t offsetMs_ = 0;
+    const char* path_ = nullptr;
+    int32_t gatesPassed_ = 0;  // the tests passed before the block's scan began
+    bool scanning_ = false;
+    int32_t outerPassed_ = -1;  // the tests the outer ped of the pairs now scanned passed; -1 for none
+    Attempt current_;
+    Attempt best_;
+    bool haveBest_ = false;
+    std::vector<BlockVerdict> verdicts_;
+};
+
+// Fills a stop's `{}`, `{u}` (an int32 clock read as unsigned) and `{x}` (a hash) places.
+std::string formatStop(const char* stop, const double values[2]);
+
+}  // namespace sim
