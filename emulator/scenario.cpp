@@ -89,16 +89,6 @@ std::string readText(const json& v, const std::string& path) {
     return v.get<std::string>();
 }
 
-bool isGameName(const std::string& text) {
-    bool anyLetter = false;
-    for (char c : text) {
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-        if (!letter && !(c >= '0' && c <= '9')) return false;
-        anyLetter = anyLetter || letter;
-    }
-    return anyLetter;
-}
-
 // A hash: a number, a "0x..." text of up to eight hexadecimal digits, or a name (letters,
 // digits, underscores) hashed as the game does. Anything looser is refused, not guessed at.
 uint32_t readHash(const json& v, const std::string& path) {
@@ -107,7 +97,9 @@ uint32_t readHash(const json& v, const std::string& path) {
     const std::string text = v.get<std::string>();
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         uint64_t n = 0;
-        if (!parseHexDigits(std::string_view(text).substr(2), 8, n)) expected(path, "a 32-bit hexadecimal hash (\"0x\" and 1 to 8 hexadecimal digits)", v);
+        if (!parseHexDigits(std::string_view(text).substr(2), 8, n)) {
+            expected(path, "a 32-bit hexadecimal hash (\"0x\" and 1 to 8 hexadecimal digits)", v);
+        }
         return static_cast<uint32_t>(n);
     }
     if (!isGameName(text)) expected(path, "a hash name (letters, digits and underscores), a number or a \"0x...\" text", v);

@@ -115,4 +115,14 @@ bool isPlainDecimal(std::string_view text) {
     return true;
 }
 
+bool isGameName(std::string_view text) {
+    bool anyLetter = false;
+    for (char c : text) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        if (!letter && !(c >= '0' && c <= '9')) return false;
+        anyLetter = anyLetter || letter;
+    }
+    return anyLetter;
+}
+
 }  // namespace sim

@@ -32,5 +32,8 @@ void checkReachedByRun(uint32_t momentMs, uint32_t lastFrameMs, uint32_t duratio
 bool parseHexDigits(std::string_view digits, size_t maxDigits, uint64_t& value);
 // A decimal number written one way only: "0", or digits without a leading zero or sign.
 bool isPlainDecimal(std::string_view text);
+// A name the game would hash: letters, digits and underscores, not digits alone (that is a
+// number written as text).
+bool isGameName(std::string_view text);
 
 }  // namespace sim
