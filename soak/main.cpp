@@ -31,7 +31,7 @@ checks the least spacing every line family's trigger promises: under fire 45 s, 
 the angered hold, clothing, fight won, missed shots, pinned and psyching in cover; and that the
 taunts pass through their body once a tick at most and never during a pause they drew.
 A broken promise prints the seed and the frame. --save DIR writes each world as a scenario,
-for drawl-sim run --trace. --frame-ms MS runs with frames of MS instead of 60 a second (long
+for drawl-sim run (with --trace OUT.jsonl, every call the plug-in made). --frame-ms MS runs with frames of MS instead of 60 a second (long
 rests in few frames); --every-family fails unless every family had two lines in one world.
 Exit status: 0 every promise kept, 1 one broken, unchecked or a run failed, 2 bad arguments.
 )";
@@ -140,9 +140,10 @@ void printOutcome(const SeedOutcome& o, const Options& options, std::map<std::st
         }
         if (line.rfind("V ", 0) == 0) {
             const size_t space = line.find(' ', 2);
+            const std::string frames = options.frameMs ? " --frame-ms " + std::to_string(options.frameMs) : "";
             std::cout << "BROKEN seed " << o.seed << ", frame " << line.substr(2, space - 2) << ": " << line.substr(space + 1)
-                      << "\n    rerun: drawl-soak --first-seed " << o.seed << " --seeds 1 --hours " << options.hours
-                      << " --save DIR, then drawl-sim run --trace DIR/soak_seed_" << o.seed << ".json\n";
+                      << "\n    rerun: drawl-soak --first-seed " << o.seed << " --seeds 1 --hours " << options.hours << frames
+                      << " --save DIR, then drawl-sim run DIR/soak_seed_" << o.seed << ".json --trace OUT.jsonl\n";
         }
         if (line.rfind("E ", 0) == 0) std::cout << "FAILED seed " << o.seed << ": " << line.substr(2) << "\n";
     }
