@@ -2,7 +2,7 @@
 
 SCENARIO ?= scenarios/fight/demo_ambush.json
 
-.PHONY: demo test bench deps linux linux-asan windows clean
+.PHONY: demo test soak bench deps linux linux-asan windows clean
 
 deps:
 	@tools/install-deps.sh
@@ -36,6 +36,10 @@ test: linux linux-asan windows
 	ctest --preset linux
 	ctest --preset linux-asan
 	ctest --preset windows
+
+# The long soak: 120 simulated hours of random worlds, every line family's spacing checked.
+soak: linux
+	build/linux/drawl-soak --hours 10 --seeds 12 --jobs $(shell nproc) --every-family
 
 # The frame cache's benchmark: every world, cached and uncached side by side.
 BENCH_ARGS ?=

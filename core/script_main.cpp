@@ -36,7 +36,10 @@ void scriptMain() {
     UnseenFireState unseenFire;
     MissedShotState missedShot;
 
-    unseenFire.unseenStamp = gameTimer();
+    const int32_t startMs = gameTimer();
+    unseenFire.unseenStamp = startMs;
+    underFire.underFireLatch.stamp = addMs(startMs, kUnderFireLatchStampStart);
+    lawNearMiss.nearMissLatch.stamp = addMs(startMs, kNearMissLatchStampStart);
     // The eleven weapon cells are tick.weaponSlots, with static storage.
 
     for (;;) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "emulator/printable.h"
 #include "emulator/runner.h"
 #include "emulator/stand_in.h"
 
@@ -43,7 +44,7 @@ std::string describe(const Expectation& e) {
     if (e.sameTickAs) d << ", each in a tick that already said \"" << *e.sameTickAs << "\"";
     if (e.minGapMs) d << ", at least " << *e.minGapMs << " ms apart";
     if (e.maxGapMs) d << ", at most " << *e.maxGapMs << " ms apart";
-    if (!e.note.empty()) d << " (" << e.note << ")";
+    if (!e.note.empty()) d << " (" << printable(e.note) << ")";
     return d.str();
 }
 
@@ -105,7 +106,8 @@ void printDescription(std::ostream& out, const std::string& description) {
             out << "   " << line << "\n";
             line.clear();
         }
-        line += (line.empty() ? "" : " ") + word;
+        if (!line.empty()) line += ' ';
+        line += printable(word);
     }
     if (!line.empty()) out << "   " << line << "\n";
 }
@@ -136,7 +138,7 @@ std::vector<ExpectationOutcome> checkExpectations(const Scenario& scenario, cons
 }
 
 bool printReport(std::ostream& out, const Scenario& scenario, const RunResult& result) {
-    out << "== " << scenario.file << ": " << scenario.name << "\n";
+    out << "== " << printable(scenario.file) << ": " << printable(scenario.name) << "\n";
     printDescription(out, scenario.description);
     out << "   " << scenario.durationMs << " ms of game time from game timer " << scenario.gameTimerStart
         << " and tick count " << scenario.tickCountStart << ": " << result.frames << " frames, " << result.ticks

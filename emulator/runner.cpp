@@ -96,6 +96,7 @@ RunResult runScenario(const Scenario& scenario, PluginLoader& loader, ScriptCont
     setCurrentStandIn(&host);
     host.setTracing(options.keepCalls);
     host.why().watch(options.whyBlocks);
+    host.setObserver(options.observer);
     host.applyDueChanges();
     RunResult result;
     std::string loadError;
@@ -130,7 +131,9 @@ std::string serializeResult(const RunResult& r) {
         out << "S " << e.tick << ' ' << e.frame << ' ' << e.offsetMs << ' ' << e.gameTimer << ' ' << e.tickCount << ' '
             << e.line << ' ' << e.voice << ' ' << e.record << ' ' << e.alreadySpeaking << ' ' << e.block << '\n';
     }
-    for (const HostCall& c : r.hostCalls) out << "H " << c.function << ' ' << c.value << ' ' << c.frame << '\n';
+    for (const HostCall& c : r.hostCalls) {
+        out << "H " << c.function << ' ' << c.value << ' ' << c.frame << ' ' << c.repeats << '\n';
+    }
     for (const NativeCallRecord& t : r.trace) {
         out << "T " << t.frame << ' ' << t.tick << ' ' << t.hash << ' ' << t.args.size();
         for (uint64_t a : t.args) out << ' ' << a;
@@ -166,7 +169,7 @@ RunResult deserializeResult(const std::string& text) {
             r.speech.push_back(e);
         } else if (kind == "H") {
             HostCall c;
-            fields >> c.function >> c.value >> c.frame;
+            fields >> c.function >> c.value >> c.frame >> c.repeats;
             r.hostCalls.push_back(c);
         } else if (kind == "T") {
             NativeCallRecord t;

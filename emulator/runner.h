@@ -21,6 +21,7 @@ struct RunOptions {
     TraceWindow traceWindow;
     bool progress = false;  // redraws a progress line on standard error
     std::set<int32_t> whyBlocks;  // blocks to keep a verdict of for every tick (Linux build)
+    RunObserver* observer = nullptr;  // watches the run as it happens, in the process that runs it
 };
 
 struct RunResult {

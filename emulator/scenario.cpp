@@ -1,11 +1,12 @@
 #include "emulator/scenario.h"
 
 #include <cmath>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "emulator/joaat.h"
+#include "emulator/natives.h"
+#include "emulator/scenario_checks.h"
+#include "emulator/strict_json.h"
 
 namespace sim {
 
@@ -13,23 +14,12 @@ using nlohmann::json;
 
 namespace {
 
-std::string describe(const json& value) {
-    switch (value.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "a boolean";
-        case json::value_t::string: return "a text";
-        case json::value_t::array: return "an array";
-        case json::value_t::object: return "an object";
-        default: return "a number";
-    }
-}
-
 [[noreturn]] void fail(const std::string& path, const std::string& message) {
     throw ScenarioError(path, message);
 }
 
 [[noreturn]] void expected(const std::string& path, const std::string& what, const json& got) {
-    fail(path, "expected " + what + ", got " + describe(got));
+    fail(path, "expected " + what + ", got " + writtenValue(got));
 }
 
 // Walks the fields of one object, refusing any that nobody asked for.
@@ -71,10 +61,11 @@ bool readBool(const json& v, const std::string& path) {
 
 int64_t readInteger(const json& v, const std::string& path, int64_t lo, int64_t hi) {
     if (!v.is_number_integer()) expected(path, "an integer", v);
-    const int64_t n = v.is_number_unsigned() ? static_cast<int64_t>(v.get<uint64_t>()) : v.get<int64_t>();
-    if (n < lo || n > hi) {
-        fail(path, "expected an integer from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                       ", got " + std::to_string(n));
+    // An unsigned number beyond the signed range must not wrap round into it.
+    const bool beyondSigned = v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX);
+    const int64_t n = beyondSigned ? 0 : v.get<int64_t>();
+    if (beyondSigned || n < lo || n > hi) {
+        fail(path, "expected an integer from " + std::to_string(lo) + " to " + std::to_string(hi) + ", got " + v.dump());
     }
     return n;
 }
@@ -98,23 +89,20 @@ std::string readText(const json& v, const std::string& path) {
     return v.get<std::string>();
 }
 
-// A hash: a number, a "0x..." text, or a name hashed as the game does.
+// A hash: a number, a "0x..." text of up to eight hexadecimal digits, or a name (letters,
+// digits, underscores) hashed as the game does. Anything looser is refused, not guessed at.
 uint32_t readHash(const json& v, const std::string& path) {
     if (v.is_number_integer()) return readWord(v, path);
     if (!v.is_string()) expected(path, "a hash (a name, a number or a \"0x...\" text)", v);
     const std::string text = v.get<std::string>();
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        size_t used = 0;
-        unsigned long long n = 0;
-        try {
-            n = std::stoull(text.substr(2), &used, 16);
-        } catch (const std::exception&) {
-            used = 0;
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        uint64_t n = 0;
+        if (!parseHexDigits(std::string_view(text).substr(2), 8, n)) {
+            expected(path, "a 32-bit hexadecimal hash (\"0x\" and 1 to 8 hexadecimal digits)", v);
         }
-        if (used != text.size() - 2 || n > UINT32_MAX) expected(path, "a 32-bit hexadecimal hash", v);
         return static_cast<uint32_t>(n);
     }
-    if (text.empty()) expected(path, "a hash name", v);
+    if (!isGameName(text)) expected(path, "a hash name (letters, digits and underscores), a number or a \"0x...\" text", v);
     return joaat(text);
 }
 
@@ -131,38 +119,42 @@ const json& readArray(const json& v, const std::string& path) {
 
 std::string item(const std::string& path, size_t i) { return path + "[" + std::to_string(i) + "]"; }
 
-// Ped ids known at a moment of the scenario, to catch references to peds that do not exist.
-using IdSet = std::set<std::string>;
+// Ids known at a moment of the scenario, to catch references to peds that do not exist: the
+// world's own, looked up through its index, so no entry of a long timeline copies them all.
+struct Known {
+    const World& world;
+    bool ped(const std::string& id) const { return world.pedById(id) != nullptr; }
+    bool vehicle(const std::string& id) const { return world.vehicleById(id) != nullptr; }
+};
 
-std::set<std::string> readIds(const json& v, const std::string& path, const IdSet& known) {
+std::set<std::string> readIds(const json& v, const std::string& path, const Known& known) {
     std::set<std::string> ids;
     const json& array = readArray(v, path);
     for (size_t i = 0; i < array.size(); ++i) {
         const std::string id = readText(array[i], item(path, i));
-        if (!known.count(id)) fail(item(path, i), "unknown ped id \"" + id + "\"");
+        if (!known.ped(id)) fail(item(path, i), "unknown ped id \"" + id + "\"");
         ids.insert(id);
     }
     return ids;
 }
 
-std::map<int32_t, std::set<uint32_t>> readPadControls(const json& v, const std::string& path) {
+std::map<int32_t, std::set<uint32_t>> readPadControls(const json& v, const std::string& path, ControlQuery query) {
     Fields pads(v, path);
     std::map<int32_t, std::set<uint32_t>> result;
     for (const char* pad : {"0", "2"}) {
         if (const json* controls = pads.get(pad)) {
             std::set<uint32_t>& set = result[std::stoi(pad)];
             const json& array = readArray(*controls, pads.at(pad));
-            for (size_t i = 0; i < array.size(); ++i) set.insert(readHash(array[i], item(pads.at(pad), i)));
+            for (size_t i = 0; i < array.size(); ++i) {
+                const uint32_t hash = readHash(array[i], item(pads.at(pad), i));
+                checkAskedControl(hash, array[i], item(pads.at(pad), i), query);
+                set.insert(hash);
+            }
         }
     }
     pads.rejectUnknown();
     return result;
 }
-
-struct Known {
-    IdSet peds;
-    IdSet vehicles;
-};
 
 void readPedFields(Fields& f, SimPed& ped, const Known& known, bool isThePlayer) {
     auto flag = [&](const char* key, bool& target) {
@@ -178,12 +170,12 @@ void readPedFields(Fields& f, SimPed& ped, const Known& known, bool isThePlayer)
     if (const json* v = f.get("health")) ped.health = readInt32(*v, f.at("health"));
     if (const json* v = f.get("max_health")) ped.maxHealth = readInt32(*v, f.at("max_health"));
     flag("in_combat", ped.inCombat);
-    if (const json* v = f.get("combat_with")) ped.combatWith = readIds(*v, f.at("combat_with"), known.peds);
+    if (const json* v = f.get("combat_with")) ped.combatWith = readIds(*v, f.at("combat_with"), known);
     flag("shooting", ped.shooting);
-    if (const json* v = f.get("sees")) ped.sees = readIds(*v, f.at("sees"), known.peds);
-    if (const json* v = f.get("sees_in_front")) ped.seesInFront = readIds(*v, f.at("sees_in_front"), known.peds);
-    if (const json* v = f.get("combat_sees")) ped.combatSees = readIds(*v, f.at("combat_sees"), known.peds);
-    if (const json* v = f.get("damaged_by")) ped.damagedBy = readIds(*v, f.at("damaged_by"), known.peds);
+    if (const json* v = f.get("sees")) ped.sees = readIds(*v, f.at("sees"), known);
+    if (const json* v = f.get("sees_in_front")) ped.seesInFront = readIds(*v, f.at("sees_in_front"), known);
+    if (const json* v = f.get("combat_sees")) ped.combatSees = readIds(*v, f.at("combat_sees"), known);
+    if (const json* v = f.get("damaged_by")) ped.damagedBy = readIds(*v, f.at("damaged_by"), known);
     if (const json* v = f.get("cause_of_death")) ped.causeOfDeath = readHash(*v, f.at("cause_of_death"));
     flag("on_screen", ped.onScreen);
     if (const json* v = f.get("impact")) {
@@ -196,15 +188,9 @@ void readPedFields(Fields& f, SimPed& ped, const Known& known, bool isThePlayer)
         for (auto it = v->begin(); it != v->end(); ++it) {
             const std::string key = it.key();
             const std::string path = f.at("weapons") + "." + key;
-            size_t used = 0;
-            int point = -1;
-            try {
-                point = std::stoi(key, &used);
-            } catch (const std::exception&) {
-                used = 0;
-            }
-            if (used != key.size() || point < 0) fail(path, "expected an attach point number as the key");
-            ped.weapons[point] = readHash(*weapons.get(key), path);
+            // One spelling per point, so "0" and "00" cannot both name it.
+            if (!isPlainDecimal(key)) fail(path, "expected an attach point number as the key (\"0\", \"1\", ..., no sign or leading zero)");
+            ped.weapons[std::stoi(key)] = readHash(*weapons.get(key), path);
         }
     }
     if (const json* v = f.get("tasks")) {
@@ -218,7 +204,7 @@ void readPedFields(Fields& f, SimPed& ped, const Known& known, bool isThePlayer)
             ped.vehicle.clear();
         } else {
             ped.vehicle = readText(*v, f.at("vehicle"));
-            if (!known.vehicles.count(ped.vehicle)) fail(f.at("vehicle"), "unknown vehicle id \"" + ped.vehicle + "\"");
+            if (!known.vehicle(ped.vehicle)) fail(f.at("vehicle"), "unknown vehicle id \"" + ped.vehicle + "\"");
         }
     }
     flag("in_cover", ped.inCover);
@@ -257,7 +243,7 @@ void readPedFields(Fields& f, SimPed& ped, const Known& known, bool isThePlayer)
                 ped.aimTarget.clear();
             } else {
                 ped.aimTarget = readText(*v, f.at("aim_target"));
-                if (!known.peds.count(ped.aimTarget)) fail(f.at("aim_target"), "unknown ped id \"" + ped.aimTarget + "\"");
+                if (!known.ped(ped.aimTarget)) fail(f.at("aim_target"), "unknown ped id \"" + ped.aimTarget + "\"");
             }
         }
     }
@@ -277,8 +263,8 @@ void readReadings(const json& v, const std::string& path, Readings& r) {
     if (const json* x = f.get("standing")) r.standing = readInt32(*x, f.at("standing"));
     if (const json* x = f.get("wanted_level")) r.wantedLevel = readInt32(*x, f.at("wanted_level"));
     if (const json* x = f.get("interior_scene")) r.interiorScene = readBool(*x, f.at("interior_scene"));
-    if (const json* x = f.get("pressed")) r.pressed = readPadControls(*x, f.at("pressed"));
-    if (const json* x = f.get("disabled")) r.disabled = readPadControls(*x, f.at("disabled"));
+    if (const json* x = f.get("pressed")) r.pressed = readPadControls(*x, f.at("pressed"), ControlQuery::pressed);
+    if (const json* x = f.get("disabled")) r.disabled = readPadControls(*x, f.at("disabled"), ControlQuery::enabled);
     if (const json* x = f.get("bullets")) {
         r.bullets.clear();
         const json& array = readArray(*x, f.at("bullets"));
@@ -333,14 +319,12 @@ void readFaults(const json& v, const std::string& path, HostFaults& faults) {
         for (size_t i = 0; i < array.size(); ++i) {
             const std::string p = item(f.at(key), i);
             const std::string text = readText(array[i], p);
-            size_t used = 0;
-            unsigned long long n = 0;
-            try {
-                n = std::stoull(text, &used, 16);
-            } catch (const std::exception&) {
-                used = 0;
+            uint64_t n = 0;
+            const bool prefixed = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+            if (!prefixed || !parseHexDigits(std::string_view(text).substr(2), 16, n)) {
+                fail(p, "expected a native hash such as \"0x4F67E8ECA7D3F667\", got " + writtenValue(array[i]));
             }
-            if (used != text.size()) fail(p, "expected a native hash such as \"0x4F67E8ECA7D3F667\"");
+            if (!findNative(n)) fail(p, "the plug-in calls no native " + text + ", so the fault would never show");
             target.insert(n);
         }
     };
@@ -351,16 +335,8 @@ void readFaults(const json& v, const std::string& path, HostFaults& faults) {
     f.rejectUnknown();
 }
 
-Known knownIds(const World& world) {
-    Known known;
-    known.peds.insert("player");
-    for (const SimPed& ped : world.peds) known.peds.insert(ped.id);
-    for (const SimVehicle& vehicle : world.vehicles) known.vehicles.insert(vehicle.id);
-    return known;
-}
-
 // New peds of one array (the initial list or a timeline's add_peds), with copies expanded.
-void addPeds(World& world, const json& array, const std::string& path, Known& known) {
+void addPeds(World& world, const json& array, const std::string& path, const Known& known) {
     readArray(array, path);
     struct Pending {
         size_t first;
@@ -386,10 +362,9 @@ void addPeds(World& world, const json& array, const std::string& path, Known& kn
             SimPed ped;
             ped.id = copies == 1 ? id : id + "." + std::to_string(k + 1);
             ped.family = id;
-            if (known.peds.count(ped.id)) fail(p + ".id", "duplicate ped id \"" + ped.id + "\"");
+            if (known.ped(ped.id)) fail(p + ".id", "duplicate ped id \"" + ped.id + "\"");
             ped.handle = kFirstPedHandle + 4 * world.nextPedSerial++;
-            known.peds.insert(ped.id);
-            world.peds.push_back(ped);
+            world.addPed(std::move(ped));
         }
     }
     for (const Pending& p : pending) {
@@ -403,17 +378,16 @@ void addPeds(World& world, const json& array, const std::string& path, Known& kn
     }
 }
 
-void addVehicles(World& world, const json& array, const std::string& path, Known& known) {
+void addVehicles(World& world, const json& array, const std::string& path, const Known& known) {
     readArray(array, path);
     for (size_t i = 0; i < array.size(); ++i) {
         Fields f(array[i], item(path, i));
         SimVehicle vehicle;
         vehicle.id = readText(f.require("id"), f.at("id"));
-        if (known.vehicles.count(vehicle.id)) fail(f.at("id"), "duplicate vehicle id \"" + vehicle.id + "\"");
+        if (known.vehicle(vehicle.id)) fail(f.at("id"), "duplicate vehicle id \"" + vehicle.id + "\"");
         vehicle.handle = kFirstVehicleHandle + 4 * static_cast<int32_t>(world.vehicles.size());
         readVehicleFields(f, vehicle);
         f.rejectUnknown();
-        known.vehicles.insert(vehicle.id);
         world.vehicles.push_back(vehicle);
     }
 }
@@ -422,7 +396,7 @@ void addVehicles(World& world, const json& array, const std::string& path, Known
 void applyEntry(World& world, const json& changes, const std::string& path) {
     Fields f(changes, path);
     f.get("at_ms");
-    Known known = knownIds(world);
+    const Known known{world};
     if (const json* v = f.get("vehicles")) {
         Fields vehicles(*v, f.at("vehicles"));
         for (auto it = v->begin(); it != v->end(); ++it) {
@@ -446,8 +420,8 @@ void applyEntry(World& world, const json& changes, const std::string& path) {
             const size_t before = world.peds.size();
             std::erase_if(world.peds, [&](const SimPed& ped) { return ped.id == id || ped.family == id; });
             if (world.peds.size() == before) fail(item(f.at("remove_peds"), i), "unknown ped id \"" + id + "\"");
+            world.reindexPeds();
         }
-        known = knownIds(world);
     }
     if (const json* v = f.get("player")) {
         Fields pf(*v, f.at("player"));
@@ -480,7 +454,11 @@ Expectation readExpectation(const json& v, const std::string& path) {
     Expectation e;
     e.line = readText(f.require("line"), f.at("line"));
     if (e.line.empty()) fail(f.at("line"), "expected a line name or \"*\"");
-    if (const json* x = f.get("voice")) e.voice = readText(*x, f.at("voice"));
+    if (e.line != "*") checkLineName(e.line, f.at("line"));
+    if (const json* x = f.get("voice")) {
+        e.voice = readText(*x, f.at("voice"));
+        checkVoiceName(*e.voice, f.at("voice"));
+    }
     if (const json* x = f.get("record")) {
         e.record = readText(*x, f.at("record"));
         if (*e.record != "main" && *e.record != "second") fail(f.at("record"), "expected \"main\" or \"second\"");
@@ -496,25 +474,39 @@ Expectation readExpectation(const json& v, const std::string& path) {
     n("count", e.count);
     n("min", e.min);
     n("max", e.max);
-    if (const json* x = f.get("same_tick_as")) e.sameTickAs = readText(*x, f.at("same_tick_as"));
+    if (const json* x = f.get("same_tick_as")) {
+        e.sameTickAs = readText(*x, f.at("same_tick_as"));
+        checkLineName(*e.sameTickAs, f.at("same_tick_as"));
+    }
     ms("min_gap_ms", e.minGapMs);
     ms("max_gap_ms", e.maxGapMs);
     if (const json* x = f.get("note")) e.note = readText(*x, f.at("note"));
     f.rejectUnknown();
     if (e.count && (e.min || e.max)) fail(path, "give either \"count\" or \"min\"/\"max\", not both");
     if (e.fromMs && e.toMs && *e.fromMs > *e.toMs) fail(path, "\"from_ms\" lies after \"to_ms\"");
+    if (e.min && e.max && *e.min > *e.max) {
+        fail(path, "\"min\" (" + std::to_string(*e.min) + ") is greater than \"max\" (" + std::to_string(*e.max) + ")");
+    }
     return e;
+}
+
+// A change or a window after the run's last frame could never be seen.
+void checkMomentsWithinRun(const Scenario& s) {
+    const uint32_t lastFrame = lastFrameStartMs(s.durationMs, s.frameMs);
+    for (const TimelineEntry& entry : s.timeline) {
+        checkReachedByRun(entry.atMs, lastFrame, s.durationMs, entry.path + ".at_ms", "no tick would see the change");
+    }
+    for (size_t i = 0; i < s.expectations.size(); ++i) {
+        if (!s.expectations[i].fromMs) continue;
+        checkReachedByRun(*s.expectations[i].fromMs, lastFrame, s.durationMs, "$.expect[" + std::to_string(i) + "].from_ms",
+                          "no line can come within the window");
+    }
 }
 
 }  // namespace
 
 Scenario parseScenario(const std::string& text, const std::string& file) {
-    json root;
-    try {
-        root = json::parse(text);
-    } catch (const json::exception& error) {  // a syntax error, or a number no double can hold
-        throw std::runtime_error(std::string("invalid JSON: ") + error.what());
-    }
+    const json root = parseStrictJson(text);
     Scenario s;
     s.file = file;
     Fields f(root, "$");
@@ -550,8 +542,7 @@ Scenario parseScenario(const std::string& text, const std::string& file) {
     w.player.handle = kPlayerHandle;
     w.player.isPlayer = true;
     w.player.model = joaat("player_zero");
-    Known known;
-    known.peds.insert("player");
+    const Known known{w};
     if (const json* v = f.get("vehicles")) addVehicles(w, *v, f.at("vehicles"), known);
     if (const json* v = f.get("peds")) addPeds(w, *v, f.at("peds"), known);
     if (const json* v = f.get("player")) {
@@ -587,15 +578,8 @@ Scenario parseScenario(const std::string& text, const std::string& file) {
         for (size_t i = 0; i < array.size(); ++i) s.expectations.push_back(readExpectation(array[i], item(f.at("expect"), i)));
     }
     f.rejectUnknown();
+    checkMomentsWithinRun(s);
     return s;
-}
-
-Scenario loadScenarioFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open the file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseScenario(text.str(), file);
 }
 
 void applyChanges(World& world, const TimelineEntry& entry) { applyEntry(world, entry.changes, entry.path); }

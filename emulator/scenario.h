@@ -56,8 +56,8 @@ struct Scenario {
     std::vector<Expectation> expectations;
 };
 
-// Reads and checks a scenario; throws ScenarioError (bad field) or std::runtime_error (bad
-// file or JSON).
+// Reads and checks a scenario ("-" reads standard input); throws ScenarioError (bad field)
+// or std::runtime_error (bad file or JSON).
 Scenario loadScenarioFile(const std::string& file);
 Scenario parseScenario(const std::string& text, const std::string& file);
 

@@ -90,14 +90,17 @@ int32_t StandIn::gameRandom(int32_t min, int32_t max) {
 }
 
 int32_t StandIn::crtRand() {
+    int32_t value = 0;
     if (!world_.crtQueue.empty()) {
-        const int32_t value = world_.crtQueue.front();
+        value = world_.crtQueue.front();
         world_.crtQueue.erase(world_.crtQueue.begin());
-        return value;
+    } else {
+        // The Microsoft runtime's generator, from its default seed of 1.
+        crtState_ = crtState_ * 214013u + 2531011u;
+        value = static_cast<int32_t>((crtState_ >> 16) & 0x7FFF);
     }
-    // The Microsoft runtime's generator, from its default seed of 1.
-    crtState_ = crtState_ * 214013u + 2531011u;
-    return static_cast<int32_t>((crtState_ >> 16) & 0x7FFF);
+    if (observer_) observer_->crtRandDrawn(*this, value);
+    return value;
 }
 
 void StandIn::fail(const std::string& message) {
@@ -121,8 +124,19 @@ void StandIn::scriptUnregister(ScriptModule module) {
     hostCalls_.push_back({"scriptUnregister", reinterpret_cast<uintptr_t>(module), frame_});
 }
 
-void StandIn::scriptWait(uint32_t milliseconds) {
+void StandIn::recordWait(uint32_t milliseconds) {
+    if (!hostCalls_.empty()) {
+        HostCall& last = hostCalls_.back();
+        if (last.function == "scriptWait" && last.value == milliseconds && last.frame + last.repeats == frame_) {
+            ++last.repeats;
+            return;
+        }
+    }
     hostCalls_.push_back({"scriptWait", milliseconds, frame_});
+}
+
+void StandIn::scriptWait(uint32_t milliseconds) {
+    recordWait(milliseconds);
     if (milliseconds == 0) ++tickIndex_;
     if (onScript_ && context_) {
         pendingWaitMs_ = milliseconds;
@@ -170,6 +184,7 @@ uint64_t* StandIn::nativeCall() {
     answer_ = world_.faults.nullResults.count(callHash_) ? nullptr : results_;
     linesBeforeAnswer_ = speech_.size();
     def->handler(*this, args_, results_);
+    if (observer_) observer_->nativeCalled(*this, callHash_);
     traceAnswered();
     return answer_;
 }
@@ -252,6 +267,7 @@ void StandIn::recordSpeech(int32_t speaker, uint64_t recordAddress) {
     else if (record == secondRecord_) event.record = "second";
     else return fail("speech request \"" + event.line + "\" from a record that is neither of the plug-in's two");
     speech_.push_back(std::move(event));
+    if (observer_) observer_->speechRecorded(*this, speech_.back());
 }
 
 }  // namespace sim

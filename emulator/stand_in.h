@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "emulator/plugin_loader.h"
+#include "emulator/run_observer.h"
 #include "emulator/scenario.h"
 #include "emulator/why_recorder.h"
 #include "emulator/world.h"
@@ -42,6 +43,9 @@ struct HostCall {
     std::string function;  // "scriptRegister", "scriptUnregister", "scriptWait"
     uint64_t value = 0;    // the module handle, or the milliseconds waited
     uint64_t frame = 0;
+    // The same call in this many frames in a row, from `frame` on: the wait of 0 that ends
+    // every tick is one record per stretch, so a week's run does not keep a record a frame.
+    uint64_t repeats = 1;
 };
 
 class StandIn {
@@ -81,6 +85,7 @@ public:
     void setOnScript(bool onScript) { onScript_ = onScript; }
     void setTracing(bool tracing) { tracing_ = tracing; }
     void setJsonTrace(JsonTrace* trace) { jsonTrace_ = trace; }
+    void setObserver(RunObserver* observer) { observer_ = observer; }
     // The milliseconds of the wait the script is in, once it has handed control back.
     uint32_t pendingWaitMs() const { return pendingWaitMs_; }
 
@@ -135,6 +140,7 @@ private:
     bool onScript_ = false;
     bool tracing_ = false;
     JsonTrace* jsonTrace_ = nullptr;
+    RunObserver* observer_ = nullptr;
     uint32_t pendingWaitMs_ = 0;
     const void* mainRecord_ = nullptr;
     const void* secondRecord_ = nullptr;
@@ -143,6 +149,7 @@ private:
     std::vector<SpeechEvent> speech_;
     std::vector<NativeCallRecord> trace_;
     std::vector<HostCall> hostCalls_;
+    void recordWait(uint32_t milliseconds);
     std::string error_;
 };
 

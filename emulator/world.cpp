@@ -2,12 +2,35 @@
 
 namespace sim {
 
+bool World::lookupsStale() const {
+    return indexedCount_ != peds.size() || (!peds.empty() && peds.back().handle != indexedLastHandle_);
+}
+
+void World::reindexPeds() const {
+    pedIndexByHandle_.clear();
+    pedIndexById_.clear();
+    for (size_t i = 0; i < peds.size(); ++i) {
+        pedIndexByHandle_[peds[i].handle] = i;
+        pedIndexById_[peds[i].id] = i;
+    }
+    indexedCount_ = peds.size();
+    indexedLastHandle_ = peds.empty() ? 0 : peds.back().handle;
+}
+
+void World::addPed(SimPed ped) {
+    if (lookupsStale()) reindexPeds();
+    pedIndexByHandle_[ped.handle] = peds.size();
+    pedIndexById_[ped.id] = peds.size();
+    indexedLastHandle_ = ped.handle;
+    peds.push_back(std::move(ped));
+    indexedCount_ = peds.size();
+}
+
 const SimPed* World::pedByHandle(int32_t handle) const {
     if (handle == player.handle) return &player;
-    for (const SimPed& ped : peds) {
-        if (ped.handle == handle) return &ped;
-    }
-    return nullptr;
+    if (lookupsStale()) reindexPeds();
+    const auto it = pedIndexByHandle_.find(handle);
+    return it == pedIndexByHandle_.end() ? nullptr : &peds[it->second];
 }
 
 SimPed* World::pedByHandle(int32_t handle) {
@@ -16,10 +39,9 @@ SimPed* World::pedByHandle(int32_t handle) {
 
 const SimPed* World::pedById(const std::string& id) const {
     if (id == "player") return &player;
-    for (const SimPed& ped : peds) {
-        if (ped.id == id) return &ped;
-    }
-    return nullptr;
+    if (lookupsStale()) reindexPeds();
+    const auto it = pedIndexById_.find(id);
+    return it == pedIndexById_.end() ? nullptr : &peds[it->second];
 }
 
 const SimVehicle* World::vehicleByHandle(int32_t handle) const {

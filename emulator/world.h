@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace sim {
@@ -114,14 +115,29 @@ struct World {
     HostFaults faults;
     int32_t nextPedSerial = 0;  // handles are never reused within a run
 
+    // Lookups by handle and by id take constant time: every native on a ped asks one, and a
+    // crowd of a thousand would otherwise cost a million comparisons a tick.
     const SimPed* pedByHandle(int32_t handle) const;
     SimPed* pedByHandle(int32_t handle);
     const SimPed* pedById(const std::string& id) const;
+    // Appends a ped to the list, keeping the lookups in step.
+    void addPed(SimPed ped);
+    // Rebuilds the lookups; called after peds leave the list.
+    void reindexPeds() const;
     const SimVehicle* vehicleByHandle(int32_t handle) const;
     const SimVehicle* vehicleById(const std::string& id) const;
     // Handle of a ped id ("player" for the player), 0 when unknown.
     int32_t handleOf(const std::string& id) const;
     std::string idOf(int32_t handle) const;
+
+private:
+    // A list changed behind the lookups' back (a test clearing it, say) shows in its length or
+    // its last handle, since handles are never reused.
+    bool lookupsStale() const;
+    mutable std::unordered_map<int32_t, size_t> pedIndexByHandle_;
+    mutable std::unordered_map<std::string, size_t> pedIndexById_;
+    mutable size_t indexedCount_ = 0;
+    mutable int32_t indexedLastHandle_ = 0;
 };
 
 constexpr int32_t kPlayerHandle = 0x10;

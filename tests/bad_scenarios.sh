@@ -30,6 +30,26 @@ for args in "" "frobnicate" "run" "run --bogus $dir/none.json" "run $dir/does_no
   status=$?
   if [[ $status -ne 2 ]]; then echo "FAIL drawl-sim $args: exit status $status, expected 2"; failures=$((failures + 1)); fi
 done
+# A file that cannot be read says why, and "-" reads standard input.
+refused() {  # refused EXPECTED-MESSAGE STDIN ARG...
+  local expected=$1 input=$2
+  shift 2
+  count=$((count + 1))
+  local stderr status
+  stderr=$(printf '%s' "$input" | "$sim" "$@" 2>&1 >/dev/null)
+  status=$?
+  if [[ $status -ne 2 || $stderr != *"$expected"* ]]; then
+    echo "FAIL drawl-sim $*: status $status, message '$stderr', expected 2 and '$expected'"; failures=$((failures + 1))
+  else
+    echo "ok   drawl-sim $*: $stderr"
+  fi
+}
+refused "drawl-sim: $dir/does_not_exist.json: cannot open the file: No such file or directory" "" run "$dir/does_not_exist.json"
+refused 'drawl-sim: -: $.duration_ms: key given twice in one object' '{"name": "s", "duration_ms": 1, "duration_ms": 2}' run -
+count=$((count + 1))
+if ! printf '%s' '{"name": "from standard input", "duration_ms": 100}' | "$sim" run - | grep -q "^== -: from standard input$"; then
+  echo "FAIL drawl-sim run - does not run a scenario from standard input"; failures=$((failures + 1))
+fi
 "$sim" --help | grep -q "usage: drawl-sim run" || { echo "FAIL --help does not describe run"; failures=$((failures + 1)); }
 echo "$((count - failures)) passed, $failures failed"
 [[ $failures -eq 0 ]]

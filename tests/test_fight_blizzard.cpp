@@ -12,10 +12,10 @@ namespace {
 
 using fighttest::FightWorld;
 
-std::string spurring(const std::string& playerExtra, const std::string& peds = "") {
+std::string spurring(const std::string& playerExtra, const std::string& peds = "", const std::string& speed = "2.0") {
     return R"({"name": "spur", "duration_ms": 1000, "clock": {"tick_count_start": 4294960000},
         "crt_rand": {"queue": [32767]},
-        "player": {"speed": 2.0)" + playerExtra + R"(},
+        "player": {"speed": )" + speed + playerExtra + R"(},
         "peds": [)" + peds + R"(],
         "world": {"wind": 14.0, "pressed": {"2": ["INPUT_HORSE_SPRINT"]}}})";
 }
@@ -30,7 +30,7 @@ TEST(BlizzardSpur, GateIsSetForTheTickWhenStoppedAfterTheHostileTestAndNotBefore
     const Case cases[] = {
         {spurring(R"(, "on_mount": true)", R"({"id": "foe", "pos": [0, 29.9, 0], "combat_with": ["player"]})"), false,
          false, "a hostile within 30 m stops the line before the flag"},
-        {spurring(R"(, "on_mount": true, "speed": 5.0)"), false, false, "5.0 m/s stops it before the flag"},
+        {spurring(R"(, "on_mount": true)", "", "5.0"), false, false, "5.0 m/s stops it before the flag"},
         {spurring(R"(, "on_mount": false)"), false, true, "on foot: flag for this tick"},
         {spurring(R"(, "on_mount": true)"), true, true, "in combat: flag for this tick"},
     };

@@ -19,7 +19,7 @@ constexpr int32_t kSentinelDraw = 4242;  // queued after a body's draws: the nex
 std::string fightWorld(const std::string& playerExtra = "", uint32_t tickCountStart = 5000) {
     return R"({"name": "taunts", "duration_ms": 100000, "clock": {"tick_count_start": )" +
            std::to_string(tickCountStart) + R"(},
-        "player": {"in_combat": true, "health": 200, "max_health": 200)" + playerExtra + R"(},
+        "player": {"in_combat": true)" + playerExtra + R"(},
         "world": {"wanted_level": 2}})";
 }
 

@@ -69,7 +69,7 @@ TEST(ScriptLoop, EveryTickEndsInOneWaitOfZero) {
     for (const sim::HostCall& call : result.hostCalls) {
         if (call.function != "scriptWait") continue;
         EXPECT_EQ(call.value, 0u);
-        ++waits;
+        waits += static_cast<int>(call.repeats);
     }
     // One resume per frame, each ended by the tick's own wait.
     EXPECT_EQ(static_cast<uint64_t>(waits), result.frames);

@@ -8,7 +8,8 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine64
   libbenchmark-dev clang libclang-rt-14-dev libxml2-utils unzip
   zip  # the release zip: CMake's own writes each file's access and change times into it
-  llvm  # llvm-symbolizer, so sanitizer and fuzzer reports name files and lines
+  jq   # the wrap table makes its clock variants of the bundled scenarios with it
+  llvm # llvm-symbolizer, so sanitizer and fuzzer reports name files and lines
 )
 
 missing=()

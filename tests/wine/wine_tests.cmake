@@ -58,6 +58,13 @@ endforeach()
 add_test(NAME wine.identity COMMAND ${DRAWL_COMPARE_RUNS} ${DRAWL_COMPARE_ARGS} ${DRAWL_SCENARIOS})
 list(APPEND DRAWL_WINE_TESTS wine.identity)
 
+# The wrap table (tests/wrap/rests.tsv) under wine: the same runs, the same output.
+add_test(NAME wine.wrap_table
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wrap/wrap-table.sh wine ${CMAKE_CURRENT_SOURCE_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR}/wrap ${DRAWL_LINUX_SIM} ${DRAWL_WINE_RUN} ${DRAWL_WINEPREFIX}
+                 $<TARGET_FILE:drawl-sim> ${DRAWL_DIST_ASI_RELATIVE})
+list(APPEND DRAWL_WINE_TESTS wine.wrap_table)
+
 # The trace and the picture of a run, with pointers of every kind, as the Linux runner makes them.
 add_test(NAME wine.tools
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/compare-tools.sh ${DRAWL_COMPARE_ARGS}

@@ -1,0 +1,136 @@
+// The runner under load: memory that does not grow with the length of a run, ped lookups that
+// do not slow down with the crowd, and big files that load fast. The bounds are generous, so
+// a loaded machine passes them; what they catch is growth per frame and cost per ped squared.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "emulator/linux/linux_platform.h"
+#include "emulator/scenario.h"
+#include "emulator/world.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The most memory a freshly forked child needed to run the scenario and hand its result back.
+long childPeakKb(const std::string& json) {
+    const sim::Scenario scenario = sim::parseScenario(json, "<load test>");
+    const pid_t child = fork();
+    if (child == 0) {
+        const std::string text = sim::serializeResult(sim::runLinkedPlugin(scenario, {}));
+        _exit(text.empty() ? 1 : 0);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return usage.ru_maxrss;
+}
+
+std::string quietWorld(uint64_t frames) {
+    return R"({"name": "quiet", "duration_ms": )" + std::to_string(frames * 1000) + R"(, "frame_ms": [1000]})";
+}
+
+TEST(RunnerUnderLoad, MemoryDoesNotGrowWithTheLengthOfARun) {
+    // Ten times the frames: a record kept per frame (a host call, a serialized line) would add
+    // some 40 MB over 270000 frames.
+    const long shortRunKb = childPeakKb(quietWorld(30000));
+    const long longRunKb = childPeakKb(quietWorld(300000));
+    EXPECT_LT(longRunKb - shortRunKb, 8 * 1024) << "30000 frames: " << shortRunKb << " KB, 300000 frames: " << longRunKb << " KB";
+    EXPECT_LT(longRunKb, 200 * 1024);
+}
+
+sim::World crowd(int32_t peds) {
+    sim::World world;
+    world.player.handle = sim::kPlayerHandle;
+    for (int32_t i = 0; i < peds; ++i) {
+        sim::SimPed ped;
+        ped.id = "p" + std::to_string(i);
+        ped.handle = sim::kFirstPedHandle + 4 * world.nextPedSerial++;
+        world.addPed(ped);
+    }
+    return world;
+}
+
+// Seconds for a million lookups by handle and by id, spread over the whole crowd.
+double lookupSeconds(int32_t peds) {
+    const sim::World world = crowd(peds);
+    const Clock::time_point start = Clock::now();
+    int64_t found = 0;
+    for (int64_t i = 0; i < 1000000; ++i) {
+        const auto n = static_cast<int32_t>(i * 7919 % peds);
+        found += world.pedByHandle(sim::kFirstPedHandle + 4 * n) != nullptr;
+        found += world.handleOf("p" + std::to_string(n % 64)) != 0;
+    }
+    EXPECT_EQ(found, 2000000);
+    return secondsSince(start);
+}
+
+TEST(RunnerUnderLoad, APedIsFoundAsFastInACrowdOfTenThousandAsInOneOfTen) {
+    const double small = lookupSeconds(10);
+    const double large = lookupSeconds(10000);
+    // A scan of the list would take a thousand times as long.
+    EXPECT_LT(large, small * 4 + 0.05) << "10 peds: " << small << " s, 10000 peds: " << large << " s";
+}
+
+double secondsPerGameMinute(int32_t peds) {
+    const std::string json = R"({"name": "crowd", "duration_ms": 20000, "peds": [{"id": "p", "copies": )" +
+                             std::to_string(peds) + R"(, "pos": [50, 0, 0]}]})";
+    const sim::Scenario scenario = sim::parseScenario(json, "<load test>");
+    double best = 1e9;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const Clock::time_point start = Clock::now();
+        sim::LinuxPlatform().run(scenario, {});
+        best = std::min(best, secondsSince(start) * 3);
+    }
+    return best;
+}
+
+TEST(RunnerUnderLoad, TwiceTheCrowdTakesAboutTwiceAsLongPerGameMinute) {
+    const double fiveHundred = secondsPerGameMinute(500);
+    const double thousand = secondsPerGameMinute(1000);
+    // The plug-in's own work grows with the crowd; a lookup that did too made it 3.9 times.
+    EXPECT_LT(thousand, fiveHundred * 2.8) << "500 peds: " << fiveHundred << " s, 1000 peds: " << thousand << " s a game minute";
+}
+
+std::string bigScenario() {
+    nlohmann::json s = {{"name", "big"}, {"duration_ms", 600000}, {"peds", nlohmann::json::array()},
+                        {"timeline", nlohmann::json::array()}};
+    for (int i = 0; i < 2000; ++i) {
+        s["peds"].push_back({{"id", "p" + std::to_string(i)}, {"pos", {i % 80, i / 80, 0}},
+                             {"combat_with", i % 3 == 0 ? nlohmann::json({"player"}) : nlohmann::json::array()}});
+    }
+    for (int k = 0; k < 10000; ++k) {
+        nlohmann::json entry = {{"at_ms", k * 50}};
+        entry["peds"]["p" + std::to_string((k * 7919) % 2000)] = {{"pos", {k % 60, 0, 0}}, {"sees", {"player"}}};
+        if (k % 4 == 0) entry["world"] = {{"bullets", {{k % 5, 0, 0}}}};
+        if (k % 10 == 0) entry["player"] = {{"aim_target", "p" + std::to_string(k % 2000)}};
+        if (k % 100 == 0) entry["add_peds"] = {{{"id", "late" + std::to_string(k)}, {"pos", {1, 2, 0}}}};
+        if (k % 100 == 50) entry["remove_peds"] = {"late" + std::to_string(k - 50)};
+        s["timeline"].push_back(entry);
+    }
+    return s.dump();
+}
+
+TEST(RunnerUnderLoad, TenThousandChangesOverTwoThousandPedsLoadInUnderASecond) {
+    const std::string text = bigScenario();
+    const Clock::time_point start = Clock::now();
+    const sim::Scenario scenario = sim::parseScenario(text, "<load test>");
+    const double seconds = secondsSince(start);
+    EXPECT_EQ(scenario.timeline.size(), 10000u);
+    EXPECT_EQ(scenario.world.peds.size(), 2000u);
+    EXPECT_LT(seconds, 1.0);
+}
+
+}  // namespace
