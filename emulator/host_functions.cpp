@@ -2,6 +2,7 @@
 // stand-in DLL exports these under the host's decorated names.
 #include "host/scripthook.h"
 
+#include "emulator/crt_rand.h"
 #include "emulator/host_functions.h"
 #include "emulator/stand_in.h"
 
@@ -10,7 +11,7 @@ namespace {
 sim::StandIn* host() { return sim::currentStandIn(); }
 
 // The Microsoft runtime's rand() for code that runs with no stand-in in place.
-uint32_t gIdleCrtState = 1;
+uint32_t gIdleCrtState = kCrtRandSeed;
 
 }  // namespace
 
@@ -20,8 +21,7 @@ uint32_t simulatedTickCount() { return host() ? host()->tickCount() : 0; }
 
 int32_t simulatedRand() {
     if (host()) return host()->crtRand();
-    gIdleCrtState = gIdleCrtState * 214013u + 2531011u;
-    return static_cast<int32_t>((gIdleCrtState >> 16) & 0x7FFF);
+    return nextCrtRand(gIdleCrtState);
 }
 
 }  // namespace sim

@@ -95,9 +95,7 @@ int32_t StandIn::crtRand() {
         value = world_.crtQueue.front();
         world_.crtQueue.erase(world_.crtQueue.begin());
     } else {
-        // The Microsoft runtime's generator, from its default seed of 1.
-        crtState_ = crtState_ * 214013u + 2531011u;
-        value = static_cast<int32_t>((crtState_ >> 16) & 0x7FFF);
+        value = nextCrtRand(crtState_);
     }
     if (observer_) observer_->crtRandDrawn(*this, value);
     return value;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/crt_rand.h"
 #include "emulator/plugin_loader.h"
 #include "emulator/run_observer.h"
 #include "emulator/scenario.h"
@@ -123,7 +124,7 @@ private:
     uint64_t tickIndex_ = 0;
     size_t nextChange_ = 0;
     uint64_t randomState_;
-    uint32_t crtState_ = 1;
+    uint32_t crtState_ = kCrtRandSeed;
 
     uint64_t callHash_ = 0;
     bool callOpen_ = false;

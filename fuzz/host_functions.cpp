@@ -2,6 +2,7 @@
 // rand() as the plug-in sees them, answered by the fuzz host of the run.
 #include <cstdint>
 
+#include "emulator/crt_rand.h"
 #include "fuzz/fuzz_host.h"
 #include "host/scripthook.h"
 
@@ -10,7 +11,7 @@ namespace {
 fuzz::FuzzHost* host() { return fuzz::currentHost(); }
 
 // The Microsoft runtime's generator, for calls made while no run is on.
-uint32_t gIdleRandState = 1;
+uint32_t gIdleRandState = kCrtRandSeed;
 
 }  // namespace
 
@@ -41,8 +42,7 @@ uint32_t GetTickCount() { return host() ? host()->tickCount() : 0; }
 
 int rand() noexcept {
     if (host()) return host()->crtRand();
-    gIdleRandState = gIdleRandState * 214013u + 2531011u;
-    return static_cast<int>((gIdleRandState >> 16) & 0x7FFF);
+    return nextCrtRand(gIdleRandState);
 }
 
 }  // extern "C"
