@@ -3,6 +3,7 @@
 #include "core/explain.h"
 #include "core/shared_state.h"
 #include "core/snapshot.h"
+#include "core/trigger_registry.h"
 #include "fight/combat_taunts.h"
 #include "fight/fight_tracker.h"
 #include "host/natives.h"
@@ -20,6 +21,22 @@
 #include "lines/under_fire.h"
 #include "lines/unseen_fire.h"
 #include "lines/wagon_spur.h"
+
+namespace {
+
+// Runs the tick's next block, which must be the trigger registry's next row: the two cannot
+// drift apart, and a block's number is its row's place.
+constexpr int32_t kFirstBlockCounter = __COUNTER__ + 1;
+#define DRAWL_RUN(blockFunction, ...)                                                                    \
+    do {                                                                                            \
+        constexpr int32_t kBlockIndex = __COUNTER__ - kFirstBlockCounter;                           \
+        static_assert(kBlockIndex < registry::kBlockCount && registry::kTick[kBlockIndex].function == #blockFunction, \
+                      "the tick runs " #blockFunction " where core/trigger_registry.h has another row"); \
+        DRAWL_BLOCK(kBlockIndex + 1);                                                               \
+        blockFunction(__VA_ARGS__);                                                                      \
+    } while (false)
+
+}  // namespace
 
 void scriptMain() {
     // Each trigger's own state lives as long as the loop; start values sit in the records.
@@ -43,26 +60,29 @@ void scriptMain() {
     // The eleven weapon cells are tick.weaponSlots, with static storage.
 
     for (;;) {
-        DRAWL_BLOCK(1), takeTickSnapshot();
-        DRAWL_BLOCK(2), runHostileCensus();
-        DRAWL_BLOCK(3), blizzardSpurLine();
-        DRAWL_BLOCK(4), postFightLines(postFight);
-        DRAWL_BLOCK(5), gangEngagementLine(gangEngagement);
-        DRAWL_BLOCK(6), underFireLines(underFire);
-        DRAWL_BLOCK(7), lawNearMissLines(lawNearMiss);
-        DRAWL_BLOCK(8), engageLastLine(closeQuarters);
-        DRAWL_BLOCK(9), unseenTauntLine(closeQuarters);
-        DRAWL_BLOCK(10), psychingInCoverLine(psyching);
-        DRAWL_BLOCK(11), angeredInCoverLine(angered);
-        DRAWL_BLOCK(12), pinnedInCoverLine(pinned);
-        DRAWL_BLOCK(13), clothingPurchaseLine(purchase);
-        DRAWL_BLOCK(14), shelfPurchaseLines(purchase);  // may wait a second inside the tick
-        DRAWL_BLOCK(15), lootingLines(looting);  // may wait a second inside the tick
-        DRAWL_BLOCK(16), unseenFireLine(unseenFire);
-        DRAWL_BLOCK(17), wagonSpurLines();
-        DRAWL_BLOCK(18), missedShotLines(missedShot);
-        DRAWL_BLOCK(19), trackFight();
-        DRAWL_BLOCK(20), tauntFoes();
-        DRAWL_BLOCK(21), waitForGame(0);
+        DRAWL_RUN(takeTickSnapshot);
+        DRAWL_RUN(runHostileCensus);
+        DRAWL_RUN(blizzardSpurLine);
+        DRAWL_RUN(postFightLines, postFight);
+        DRAWL_RUN(gangEngagementLine, gangEngagement);
+        DRAWL_RUN(underFireLines, underFire);
+        DRAWL_RUN(lawNearMissLines, lawNearMiss);
+        DRAWL_RUN(engageLastLine, closeQuarters);
+        DRAWL_RUN(unseenTauntLine, closeQuarters);
+        DRAWL_RUN(psychingInCoverLine, psyching);
+        DRAWL_RUN(angeredInCoverLine, angered);
+        DRAWL_RUN(pinnedInCoverLine, pinned);
+        DRAWL_RUN(clothingPurchaseLine, purchase);
+        DRAWL_RUN(shelfPurchaseLines, purchase);  // may wait a second inside the tick
+        DRAWL_RUN(lootingLines, looting);  // may wait a second inside the tick
+        DRAWL_RUN(unseenFireLine, unseenFire);
+        DRAWL_RUN(wagonSpurLines);
+        DRAWL_RUN(missedShotLines, missedShot);
+        DRAWL_RUN(trackFight);
+        DRAWL_RUN(tauntFoes);
+        DRAWL_RUN(waitForGame, 0);
     }
 }
+
+static_assert(__COUNTER__ - kFirstBlockCounter == registry::kBlockCount,
+              "core/trigger_registry.h has a row the tick does not run");

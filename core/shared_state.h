@@ -16,8 +16,8 @@ constexpr Hash kModelArthur = 0x0D7114C9;
 constexpr Hash kModelJohn = 0x00B69710;
 constexpr Hash kAimControl = 0xF84FA74F;
 
-// The world as read at the start of the tick. Written by the snapshot (block 1), and
-// multipleEnemies by the census (block 2); every later block of the tick reads it, also
+// The world as read at the start of the tick. Written by the snapshot, and multipleEnemies
+// by the census, the tick's first two blocks; every later block of the tick reads it, also
 // after a wait inside the tick.
 struct TickSnapshot {
     int32_t weaponSlots[kWeaponSlotCount] = {};  // missed-shot lines refresh the first two
@@ -37,8 +37,8 @@ extern TickSnapshot tick;
 extern int32_t tickNow;  // GetTickCount() at the start of the tick
 extern bool playerUnarmed;
 
-// Fight state: written by the fight tracker (block 19) from this tick's world, so blocks 3
-// to 18 see the previous tick's values; fightSeconds is also zeroed by the snapshot.
+// Fight state: written by the fight tracker from this tick's world, so the triggers before
+// it in the tick see the previous tick's values; fightSeconds is also zeroed by the snapshot.
 // Never reset as a whole.
 extern bool inCombat;
 extern int32_t fightSeconds;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/trigger_registry.h"
+
 // The game's 64-byte speech record: eight little-endian 8-byte cells.
 struct SpeechRequest {
     const char* lineName;
@@ -20,5 +22,6 @@ static_assert(offsetof(SpeechRequest, cells) == 16);
 extern "C" SpeechRequest speechRequest;
 extern "C" SpeechRequest secondRequest;
 
-// Says `line` (a literal with static storage) in the tick's voice for the tick's player ped.
-void speak(const char* line, SpeechRequest& record = speechRequest);
+// Says `line` in the tick's voice for the tick's player ped, through the record its block's
+// row allows.
+void speak(registry::SaidLine line);

@@ -1,7 +1,6 @@
-// Every line the plug-in can say, with the block of the tick that says it. The runner's
-// tools (the line list, coverage, checks of a scenario's expectations) read this table; the
-// stand-in refuses any speech request whose line is not in it, so a line added to a trigger
-// and forgotten here fails every scenario that makes it come.
+// Every line the plug-in can say, with the block of the tick that says it: a view of the
+// plug-in's trigger registry for the runner's tools (the line list, coverage, checks of a
+// scenario's expectations). The stand-in refuses any speech request whose line is not in it.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +9,7 @@
 
 namespace sim {
 
-// One block of the tick that can speak, numbered as in the tick's loop.
+// One block of the tick that can speak, numbered by its place in the tick.
 struct SpeakingBlock {
     int32_t number;
     std::string_view trigger;  // the trigger's file under lines/ or fight/
@@ -22,6 +21,7 @@ struct SpeakingBlock {
 struct CatalogueLine {
     std::string_view name;
     const SpeakingBlock* blocks[2];  // the second is null unless two blocks say the line
+    uint8_t records[2];              // the speech records each of those blocks may say it through
 };
 
 std::span<const SpeakingBlock> speakingBlocks();

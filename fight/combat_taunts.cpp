@@ -9,31 +9,44 @@
 
 namespace {
 
+constexpr const registry::Block& kBlock = registry::block("combat_taunts");
+constexpr const registry::Rest& kPause = registry::rest(kBlock, "taunt_pause");
+
 constexpr int32_t kTauntAfterFightSeconds = 10;
 constexpr int32_t kPauseChanceMax = 25;   // a draw of 0..25 of 100 starts a pause
 constexpr int32_t kLawTauntDrawMin = 50;  // a draw of 50..99 of 100 taunts the law
 constexpr int32_t kShoutDrawMin = 50;     // a draw of 50..99 of 100 lets John shout
-constexpr int32_t kPauseMinSeconds = 5;
-constexpr int32_t kPauseSpanSeconds = 30;  // pauses of 5 to 34 seconds
+constexpr int32_t kPauseMinSeconds = kPause.leastMs / 1000;
+constexpr int32_t kPauseSpanSeconds = (kPause.mostMs - kPause.leastMs) / 1000 + 1;  // whole seconds
 
-struct FoeLines {
-    const char* posNear;
-    const char* posFar;
-    const char* negNear;
-    const char* negFar;
-    const char* shout;  // John's gunfight shout in place of, or before, the far taunt
+using registry::said;
+
+struct LawLines {
+    registry::SaidLine posNear;
+    registry::SaidLine posFar;
+    registry::SaidLine negNear;
+    registry::SaidLine negFar;
 };
 
-constexpr FoeLines kLawLines = {"PLAYER_TAUNT_LAW_POS_NEAR", "PLAYER_TAUNT_LAW_POS_FAR",
-                                "PLAYER_TAUNT_LAW_NEG_NEAR", "PLAYER_TAUNT_LAW_NEG_FAR", nullptr};
+struct FoeLines {
+    registry::SaidLine posNear;
+    registry::SaidLine posFar;
+    registry::SaidLine negNear;
+    registry::SaidLine negFar;  // said right after the shout in the same tick: its own record
+    registry::SaidLine shout;   // John's gunfight shout in place of, or before, the far taunt
+};
+
+constexpr LawLines kLawLines = {said(kBlock, "PLAYER_TAUNT_LAW_POS_NEAR"), said(kBlock, "PLAYER_TAUNT_LAW_POS_FAR"),
+                                said(kBlock, "PLAYER_TAUNT_LAW_NEG_NEAR"), said(kBlock, "PLAYER_TAUNT_LAW_NEG_FAR")};
 constexpr FoeLines kSingleEnemyLines = {
-    "PLAYER_TAUNT_SINGLE_ENEMY_POS_NEAR", "PLAYER_TAUNT_SINGLE_ENEMY_POS_FAR",
-    "PLAYER_TAUNT_SINGLE_ENEMY_NEG_NEAR", "PLAYER_TAUNT_SINGLE_ENEMY_NEG_FAR",
-    "GUNFIGHT_SINGLE_ENEMY"};
+    said(kBlock, "PLAYER_TAUNT_SINGLE_ENEMY_POS_NEAR"), said(kBlock, "PLAYER_TAUNT_SINGLE_ENEMY_POS_FAR"),
+    said(kBlock, "PLAYER_TAUNT_SINGLE_ENEMY_NEG_NEAR"),
+    said(kBlock, "PLAYER_TAUNT_SINGLE_ENEMY_NEG_FAR", registry::onSecond), said(kBlock, "GUNFIGHT_SINGLE_ENEMY")};
 constexpr FoeLines kMultipleEnemiesLines = {
-    "PLAYER_TAUNT_MULTIPLE_ENEMIES_POS_NEAR", "PLAYER_TAUNT_MULTIPLE_ENEMIES_POS_FAR",
-    "PLAYER_TAUNT_MULTIPLE_ENEMIES_NEG_NEAR", "PLAYER_TAUNT_MULTIPLE_ENEMIES_NEG_FAR",
-    "GUNFIGHT_MULTIPLE_ENEMIES_SHOUT"};
+    said(kBlock, "PLAYER_TAUNT_MULTIPLE_ENEMIES_POS_NEAR"), said(kBlock, "PLAYER_TAUNT_MULTIPLE_ENEMIES_POS_FAR"),
+    said(kBlock, "PLAYER_TAUNT_MULTIPLE_ENEMIES_NEG_NEAR"),
+    said(kBlock, "PLAYER_TAUNT_MULTIPLE_ENEMIES_NEG_FAR", registry::onSecond),
+    said(kBlock, "GUNFIGHT_MULTIPLE_ENEMIES_SHOUT")};
 
 int32_t percentDraw() { return runtimeRand() % 100; }
 
@@ -82,8 +95,7 @@ void tauntEnemies(const FoeLines& lines) {
         return;
     }
     if (shout) speak(lines.shout);
-    // Said right after the shout in the same tick, so it needs a record of its own.
-    speak(lines.negFar, secondRequest);
+    speak(lines.negFar);
 }
 
 }  // namespace

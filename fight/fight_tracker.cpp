@@ -2,12 +2,13 @@
 
 #include "core/distance.h"
 #include "core/shared_state.h"
+#include "core/trigger_registry.h"
 #include "host/natives.h"
 #include "host/platform.h"
 
 namespace {
 
-constexpr int32_t kFightSecondMs = 1000;
+constexpr int32_t kFightSecondMs = registry::rest(registry::block("fight_tracker"), "fight_second_gate").leastMs;
 constexpr double kCalmRangeM = 30.0;   // last ped this far off: a bystander spoils the taunt
 constexpr double kFarFoeRangeM = 20.0;  // a foe this far off is taunted as far
 // Foes of this group are never taunted as the law.

@@ -1,6 +1,6 @@
 #pragma once
 
-// Block 19: recomputes the fight state from this tick's world.
+// Recomputes the fight state from this tick's world.
 void trackFight();
 // Moves the fight-second deadline on by a second and eases the cover pressure count.
 void advanceFightSecond();

@@ -8,10 +8,12 @@
 
 namespace {
 
+constexpr const registry::Block& kBlock = registry::block("angered_in_cover");
+
 constexpr float kAngerRangeM = 30.0f;
 constexpr float kBulletNearM = 5.0f;
-constexpr int32_t kAngerDwellMs = 2000;
-constexpr int32_t kAngerHoldMs = 120000;
+constexpr int32_t kAngerDwellMs = registry::rest(kBlock, "angered_dwell").leastMs;
+constexpr int32_t kAngerHoldMs = registry::rest(kBlock, "angered_hold").leastMs;
 constexpr int32_t kAngerMinDraw = 50;
 constexpr int32_t kAngerMinFightSeconds = 10;
 
@@ -60,7 +62,7 @@ void handlePending(AngeredState& state) {
     state.angerHoldStamp = gameTimer();
     state.angerPending = false;
     state.angerArmed = false;
-    if (DRAWL_AT_LEAST("draw", state.angerDraw, kAngerMinDraw)) speak("player_angered_in_cover");
+    if (DRAWL_AT_LEAST("draw", state.angerDraw, kAngerMinDraw)) speak(registry::said(kBlock, "player_angered_in_cover"));
 }
 
 }  // namespace

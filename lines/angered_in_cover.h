@@ -9,8 +9,8 @@ struct AngeredState {
     int32_t angerHoldStamp = 0;  // game ms of the last firing
     bool angerPending = false;
     int32_t angerDraw = 0;
-    DwellLatch angerLatch;  // 2000 ms
+    DwellLatch angerLatch;
 };
 
-// Block 11: pressed by bullets while in cover or reloading.
+// Pressed by bullets while in cover or reloading.
 void angeredInCoverLine(AngeredState& state);

@@ -8,14 +8,17 @@
 
 namespace {
 
+constexpr const registry::Block& kBlock = registry::block("blizzard_spur");
+
 constexpr int32_t kSpurPad = 2;
 constexpr Hash kHorseSprintControl = 0x5AA007D7;
 constexpr float kBlizzardWindAbove = 12.0f;
 constexpr float kSlowSpeedBelowMps = 5.0f;
 constexpr float kHostileRadiusM = 30.0f;
-// The line rests a little over eight hours: 30000 s plus a draw of 0..59 s.
-constexpr int32_t kRestBaseSeconds = 30000;
-constexpr int32_t kRestSpanSeconds = 60;
+// The line rests a little over eight hours: a whole number of seconds, drawn.
+constexpr const registry::Rest& kRest = registry::rest(kBlock, "blizzard_rest");
+constexpr int32_t kRestBaseSeconds = kRest.leastMs / 1000;
+constexpr int32_t kRestSpanSeconds = (kRest.mostMs - kRest.leastMs) / 1000 + 1;
 
 int32_t restAfterLineMs() { return (runtimeRand() % kRestSpanSeconds + kRestBaseSeconds) * 1000; }
 
@@ -42,7 +45,7 @@ void blizzardSpurLine() {
         return;
     }
 
-    speak("spurs_horse_blizzard");
+    speak(registry::said(kBlock, "spurs_horse_blizzard"));
     blizzardCooldown.deadline = static_cast<int32_t>(systemTickCount());
     blizzardCooldown.deadline = addMs(blizzardCooldown.deadline, restAfterLineMs());
 }

@@ -11,13 +11,13 @@ struct CloseQuartersState {
     bool closeQuartersSaid = false;
     bool closeQuartersDrawArmed = true;
     int32_t closeQuartersDraw = 0;
-    DwellLatch engageLastLatch;   // 4000 ms
-    DwellLatch unseenTauntLatch;  // 5000 ms
+    DwellLatch engageLastLatch;
+    DwellLatch unseenTauntLatch;
 };
 
-// Block 8: a companion and a lone enemy close by.
+// A companion and a lone enemy close by.
 void engageLastLine(CloseQuartersState& state);
-// Block 9: a lone enemy close by whom the player cannot see; ends by reopening both
+// A lone enemy close by whom the player cannot see; ends by reopening both
 // triggers on a tick with several enemies.
 void unseenTauntLine(CloseQuartersState& state);
 

@@ -6,11 +6,13 @@
 
 namespace {
 
+constexpr const registry::Block& kBlock = registry::block("clothing_purchase");
+
 // The clothing line keeps quiet while the game has this control enabled.
 constexpr Hash kClothingQuietControl = 0x8FD015D8;
 constexpr int32_t kClothingQuietPad = 0;
 constexpr int32_t kClothingMinDraw = 50;
-constexpr int32_t kClothingRestMs = 15000;
+constexpr int32_t kClothingRestMs = registry::rest(kBlock, "clothing_rest").leastMs;
 
 // A shopkeeper in view while the player is not: remember the money and draw for the line.
 // Every match draws and reads again, so the last one in list order stands.
@@ -44,7 +46,7 @@ bool clothesBought(const PurchaseState& state) {
 void speakClothingLine(PurchaseState& state) {
     state.clothingStamp = gameTimer();
     state.clothingArmed = false;
-    speak("PLAYER_PURCHASED_CLOTHING");
+    speak(registry::said(kBlock, "PLAYER_PURCHASED_CLOTHING"));
     state.shopLineCount = 1;
 }
 

@@ -6,7 +6,9 @@
 
 namespace {
 
-constexpr int32_t kEngageLastDwellMs = 4000;
+constexpr const registry::Block& kBlock = registry::block("engage_last");
+
+constexpr int32_t kEngageLastDwellMs = registry::rest(kBlock, "engage_last_dwell").leastMs;
 
 bool gateOpen(const CloseQuartersState& state) {
     return !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) &&
@@ -23,8 +25,8 @@ bool withinRange(const Vec3& playerPos, const Vec3& pos) {
 void fire(CloseQuartersState& state, Ped enemy) {
     state.closeQuartersSaid = true;
     state.closeQuartersDrawArmed = true;
-    speak(hasClearLineOfSight(enemy, tick.playerPed) ? "player_combat_engage_last"
-                                                     : "player_taunt_enemy_unseen");
+    speak(hasClearLineOfSight(enemy, tick.playerPed) ? registry::said(kBlock, "player_combat_engage_last")
+                                                     : registry::said(kBlock, registry::kTauntEnemyUnseen));
 }
 
 // Every pair steps the latch, also after a firing, so the scan runs to its end.

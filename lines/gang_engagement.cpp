@@ -8,13 +8,15 @@
 
 namespace {
 
+constexpr const registry::Block& kBlock = registry::block("gang_engagement");
+
 constexpr float kCompanionReachM = 30.0f;
 constexpr float kEnemyReachM = 30.0f;
 constexpr int32_t kMinFightSeconds = 10;
 constexpr int32_t kMinDraw = 50;
-constexpr int32_t kEngageDwellMs = 2000;
-constexpr int32_t kHoldMinMs = 15000;
-constexpr int32_t kHoldMaxMs = 45000;
+constexpr int32_t kEngageDwellMs = registry::rest(kBlock, "gang_engagement_dwell").leastMs;
+constexpr int32_t kHoldMinMs = registry::rest(kBlock, "gang_engagement_hold").leastMs;
+constexpr int32_t kHoldMaxMs = registry::rest(kBlock, "gang_engagement_hold").mostMs;
 
 bool gateOpen(const GangEngagementState& state) {
     return !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) &&
@@ -40,7 +42,7 @@ void stepPair(GangEngagementState& state, Ped enemy, const Vec3& playerPos) {
     }
     if (!DRAWL_DWELL(state.engageLatch, kEngageDwellMs)) return;
     if (!DRAWL_NEEDS("enemy not in the player's view", hasClearLineOfSightInFront(tick.playerPed, enemy))) return;
-    speak("player_combat_engage_gang");
+    speak(registry::said(kBlock, "player_combat_engage_gang"));
     state.engageHold = true;
     state.engageDrawArmed = true;
     state.engageStamp = gameTimer();

@@ -9,8 +9,8 @@ struct GangEngagementState {
     int32_t engageStamp = 0;  // game ms of the last line; read only while engageHold is set
     bool engageDrawArmed = true;
     int32_t engageDraw = 0;
-    DwellLatch engageLatch;  // 2000 ms
+    DwellLatch engageLatch;
 };
 
-// Block 5: a companion near and several enemies in view.
+// A companion near and several enemies in view.
 void gangEngagementLine(GangEngagementState& state);

@@ -8,11 +8,13 @@
 
 namespace {
 
+constexpr const registry::Block& kBlock = registry::block("law_near_miss");
+
 constexpr int32_t kMinFightSeconds = 10;
 constexpr float kNearMissM = 1.5f;
 constexpr int32_t kMinDraw = 90;
-constexpr int32_t kNearMissDwellMs = 750;
-constexpr int32_t kNearMissRestMs = 60000;
+constexpr int32_t kNearMissDwellMs = registry::rest(kBlock, "near_miss_dwell").leastMs;
+constexpr int32_t kNearMissRestMs = registry::rest(kBlock, "near_miss_rest").leastMs;
 
 // A hurt player is past caring about close shaves.
 bool qualifies(const LawNearMissState& state, Ped ped) {
@@ -40,7 +42,7 @@ void fire(LawNearMissState& state) {
     state.nearMissLatch.armed = true;
     state.nearMissReady = false;
     state.nearMissStamp = gameTimer();
-    speak(tick.standing >= 0 ? "law_near_miss_on_player_pos" : "law_near_miss_on_player_neg");
+    speak(tick.standing >= 0 ? registry::said(kBlock, "law_near_miss_on_player_pos") : registry::said(kBlock, "law_near_miss_on_player_neg"));
 }
 
 // The dwell compares with the last stamp, taken now or long ago.

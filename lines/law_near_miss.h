@@ -18,8 +18,8 @@ struct LawNearMissState {
     int32_t nearMissStamp = kNearMissStampStart;
     bool nearMissDrawArmed = true;
     int32_t nearMissDraw = 0;
-    DwellLatch nearMissLatch{true, kNearMissLatchStampStart};  // 750 ms
+    DwellLatch nearMissLatch{true, kNearMissLatchStampStart};
 };
 
-// Block 7: a bullet within 1.5 m of the player.
+// A bullet within 1.5 m of the player.
 void lawNearMissLines(LawNearMissState& state);

@@ -8,12 +8,14 @@
 
 namespace {
 
+constexpr const registry::Block& kBlock = registry::block("looting");
+
 constexpr int32_t kLootingTask = 445;
 constexpr int32_t kLootMinDraw = 66;
 constexpr float kCompanionReachM = 10.0f;  // farther fails
 constexpr float kBodyReachM = 0.5f;        // must be nearer
 constexpr uint32_t kHoldBeforeLineMs = 1000;
-constexpr int32_t kLootRestMs = 5000;
+constexpr int32_t kLootRestMs = registry::rest(kBlock, "looting_rest").leastMs;
 
 bool gateOpen() {
     const bool speaking = isAmbientSpeechPlaying(tick.playerPed);
@@ -33,7 +35,7 @@ void speakOverBody(LootingState& state, Ped body) {
     waitForGame(kHoldBeforeLineMs);
     state.lootStamp = gameTimer();
     state.lootReady = false;
-    speak(isPedMale(body) ? "LOOTING_MALE_BODY" : "LOOTING_FEMALE_BODY");
+    speak(isPedMale(body) ? registry::said(kBlock, "LOOTING_MALE_BODY") : registry::said(kBlock, "LOOTING_FEMALE_BODY"));
 }
 
 void standOverBody(LootingState& state, const Vec3& companionPos, Ped body) {

@@ -9,5 +9,5 @@ struct LootingState {
     int32_t lootStamp = 0;
 };
 
-// Block 15: standing over a body with a companion near.
+// Standing over a body with a companion near.
 void lootingLines(LootingState& state);

@@ -8,8 +8,10 @@
 
 namespace {
 
-constexpr int32_t kAimRefreshMs = 500;
-constexpr int32_t kMissDwellMs = 500;
+constexpr const registry::Block& kBlock = registry::block("missed_shot");
+
+constexpr int32_t kAimRefreshMs = registry::rest(kBlock, "missed_shot_aim_refresh").leastMs;
+constexpr int32_t kMissDwellMs = registry::rest(kBlock, "missed_shot_dwell").leastMs;
 constexpr float kTargetMinRangeM = 15.0f;
 constexpr float kHitTargetBulletM = 2.0f;
 constexpr int32_t kMinChance = 20;  // 80 of 100 draws give a line
@@ -51,7 +53,7 @@ bool isFarFoe(const Vec3& playerPos, const Vec3& targetPos) {
 
 void sayMiss() {
     if (DRAWL_STOPS("chance roll below {}", runtimeRand() % 100 < kMinChance, kMinChance)) return;
-    speak(runtimeRand() % 100 < kCurseBelow ? "GENERIC_CURSE_HIGH" : "MISSED_TARGET_URGENT");
+    speak(runtimeRand() % 100 < kCurseBelow ? registry::said(kBlock, "GENERIC_CURSE_HIGH") : registry::said(kBlock, "MISSED_TARGET_URGENT"));
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 struct MissedShotState {
     bool aimRefreshDue = true;
     int32_t aimRefreshStamp = 0;  // game ms of the last aim re-query here
-    DwellLatch missLatch;         // 500 ms
+    DwellLatch missLatch;
 };
 
-// Block 18: a shot at the aimed-at foe that misses.
+// A shot at the aimed-at foe that misses.
 void missedShotLines(MissedShotState& state);

@@ -8,11 +8,13 @@
 
 namespace {
 
+constexpr const registry::Block& kBlock = registry::block("pinned_in_cover");
+
 constexpr float kCompanionReachM = 10.0f;
 constexpr float kBulletNearM = 5.0f;
 constexpr int32_t kPinnedMinCoverTicks = 21;
 constexpr int32_t kPinnedMinDraw = 50;
-constexpr int32_t kPinnedDwellMs = 5000;
+constexpr int32_t kPinnedDwellMs = registry::rest(kBlock, "pinned_dwell").leastMs;
 
 // Half health exactly counts as hurt.
 bool isHurt(Ped ped) { return entityHealth(ped) <= halfMaxHealth(ped); }
@@ -45,7 +47,7 @@ bool startSequence(PinnedState& state, const Vec3& playerPos) {
         if (DRAWL_DWELL(state.pinLatch, kPinnedDwellMs) &&
             DRAWL_NEEDS("player no longer in cover", isPedInCover(tick.playerPed)) &&
             DRAWL_NEEDS("player not in combat", inCombat)) {
-            speak("PLAYER_PINNED_IN_COVER");
+            speak(registry::said(kBlock, "PLAYER_PINNED_IN_COVER"));
         }
         return true;
     }

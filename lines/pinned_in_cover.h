@@ -8,8 +8,8 @@ struct PinnedState {
     bool pinDrawArmed = true;
     bool pinSaid = false;
     int32_t pinDraw = 0;
-    DwellLatch pinLatch;  // 5000 ms
+    DwellLatch pinLatch;
 };
 
-// Block 12: sustained fire on a hurt player in cover with a companion close.
+// Sustained fire on a hurt player in cover with a companion close.
 void pinnedInCoverLine(PinnedState& state);

@@ -5,8 +5,8 @@
 struct PostFightState {
     bool wonFightClosed = true;
     bool fightDominant = false;
-    DwellLatch wonFightLatch;  // 5000 ms
+    DwellLatch wonFightLatch;
 };
 
-// Block 4: a fight won against a known faction.
+// A fight won against a known faction.
 void postFightLines(PostFightState& state);

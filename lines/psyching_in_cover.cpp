@@ -8,9 +8,11 @@
 
 namespace {
 
+constexpr const registry::Block& kBlock = registry::block("psyching_in_cover");
+
 constexpr float kPsychRangeM = 30.0f;
 constexpr float kHostileNearM = 60.0f;
-constexpr int32_t kPsychDwellMs = 1000;
+constexpr int32_t kPsychDwellMs = registry::rest(kBlock, "psyching_dwell").leastMs;
 
 bool gateOpen(const PsychingState& state) {
     if (DRAWL_STOPS("player aiming", isControlPressed(0, kAimControl)) ||
@@ -49,7 +51,7 @@ void scanFoes(PsychingState& state) {
 bool sayPending(PsychingState& state) {
     if (!state.psychPending) return false;
     state.psychPending = false;
-    speak("player_psyching_in_cover");
+    speak(registry::said(kBlock, "player_psyching_in_cover"));
     return true;
 }
 

@@ -5,8 +5,8 @@
 struct PsychingState {
     bool psychArmed = true;
     bool psychPending = false;
-    DwellLatch psychLatch;  // 1000 ms
+    DwellLatch psychLatch;
 };
 
-// Block 10: several enemies in view while the player holds his position.
+// Several enemies in view while the player holds his position.
 void psychingInCoverLine(PsychingState& state);

@@ -14,7 +14,7 @@ struct PurchaseState {
     int32_t shelfDraw = 0;
 };
 
-// Block 13: buying clothes.
+// Buying clothes.
 void clothingPurchaseLine(PurchaseState& state);
-// Block 14: buying off the shelf, and the thanks on leaving.
+// Buying off the shelf, and the thanks on leaving.
 void shelfPurchaseLines(PurchaseState& state);

@@ -6,6 +6,11 @@
 
 namespace {
 
+constexpr const registry::Block& kBlock = registry::block("shelf_purchase");
+constexpr registry::SaidLine kFirstPurchaseLine = registry::said(kBlock, "PLAYER_GENERIC_BUY_SHELVES");
+constexpr registry::SaidLine kFurtherPurchaseLine = registry::said(kBlock, "PLAYER_GENERIC_BUY_SHELVES_ADDITIONAL");
+constexpr registry::SaidLine kThanksLine = registry::said(kBlock, "PLAYER_SHOP_THANKS_NEUTRAL");
+
 constexpr int32_t kBrowsingTask = 631;  // money is remembered afresh while it runs
 constexpr int32_t kBuyingTask = 410;
 constexpr int32_t kAdditionalMinDraw = 70;
@@ -39,7 +44,7 @@ bool takePurchase(PurchaseState& state) {
 }
 
 bool firstPurchase(PurchaseState& state) {
-    DRAWL_PATH("PLAYER_GENERIC_BUY_SHELVES");
+    DRAWL_PATH(kFirstPurchaseLine.name);
     if (DRAWL_STOPS("the visit has had a line", state.shopLineCount != 0)) return false;
     return takePurchase(state);
 }
@@ -47,19 +52,19 @@ bool firstPurchase(PurchaseState& state) {
 // A further purchase is taken whether or not it earns a line, so a silent one is not
 // counted again once the visit's count has been reset.
 bool furtherPurchaseWorthALine(PurchaseState& state) {
-    DRAWL_PATH("PLAYER_GENERIC_BUY_SHELVES_ADDITIONAL");
+    DRAWL_PATH(kFurtherPurchaseLine.name);
     if (DRAWL_STOPS("no line yet in this visit", state.shopLineCount == 0) || !takePurchase(state)) return false;
     const bool worthALine = state.shopLineCount == 1 || state.shelfDraw >= kAdditionalMinDraw;
     return DRAWL_NEEDS("a third purchase with draw {} < {}", worthALine, state.shelfDraw, kAdditionalMinDraw);
 }
 
 void thanksOrCombatEnd(PurchaseState& state) {
-    DRAWL_PATH("PLAYER_SHOP_THANKS_NEUTRAL");
+    DRAWL_PATH(kThanksLine.name);
     const bool inShop = isInteriorScene();
     if (DRAWL_STOPS("no line in this visit", state.shopLineCount <= 0)) return;
     if (!DRAWL_STOPS("still in the shop (interior scene)", inShop) && !DRAWL_STOPS("player in combat", inCombat)) {
         state.shopLineCount = 0;
-        speak("PLAYER_SHOP_THANKS_NEUTRAL");
+        speak(kThanksLine);
         state.shelfDrawArmed = true;
     } else if (inCombat) {
         state.shopLineCount = 0;  // the visit ends without thanks
@@ -72,12 +77,12 @@ void thanksOrCombatEnd(PurchaseState& state) {
 void shelfPurchaseLines(PurchaseState& state) {
     refreshBaseline(state);
     if (firstPurchase(state)) {
-        speak("PLAYER_GENERIC_BUY_SHELVES");
+        speak(kFirstPurchaseLine);
         state.shopLineCount = 1;
         // Holds the whole script; the rest of the tick goes on with the snapshot it began with.
         waitForGame(kFirstPurchaseHoldMs);
     } else if (furtherPurchaseWorthALine(state)) {
-        speak("PLAYER_GENERIC_BUY_SHELVES_ADDITIONAL");
+        speak(kFurtherPurchaseLine);
         state.shopLineCount = 2;
     }
     thanksOrCombatEnd(state);

@@ -8,12 +8,14 @@
 
 namespace {
 
+constexpr const registry::Block& kBlock = registry::block("under_fire");
+
 constexpr int32_t kMinFightSeconds = 30;
 constexpr float kBulletStampM = 30.0f;
 constexpr float kBulletNearM = 10.0f;
 constexpr int32_t kMinDraw = 90;
-constexpr int32_t kUnderFireDwellMs = 750;
-constexpr int32_t kUnderFireRestMs = 45000;
+constexpr int32_t kUnderFireDwellMs = registry::rest(kBlock, "under_fire_dwell").leastMs;
+constexpr int32_t kUnderFireRestMs = registry::rest(kBlock, "under_fire_rest").leastMs;
 
 bool qualifies(const UnderFireState& state, Ped ped) {
     return isFightingFoe(ped, tick.playerPed) &&
@@ -43,10 +45,10 @@ void fire(UnderFireState& state, const Vec3& playerPos) {
     const bool near = isBulletInArea(playerPos, kBulletNearM);
     state.underFireStamp = gameTimer();
     if (near) {
-        speak("player_under_fire_near");
+        speak(registry::said(kBlock, "player_under_fire_near"));
     } else if (DRAWL_NEEDS("no bullet within {} m, and player below half health", hasHalfHealth(tick.playerPed),
                            kBulletNearM)) {
-        speak("player_under_fire_far");
+        speak(registry::said(kBlock, "player_under_fire_far"));
     }
 }
 

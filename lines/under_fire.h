@@ -18,8 +18,8 @@ struct UnderFireState {
     int32_t underFireStamp = kUnderFireStampStart;
     bool underFireDrawArmed = true;
     int32_t underFireDraw = 0;
-    DwellLatch underFireLatch{true, kUnderFireLatchStampStart};  // 750 ms
+    DwellLatch underFireLatch{true, kUnderFireLatchStampStart};
 };
 
-// Block 6: bullets near or far in a long gunfight.
+// Bullets near or far in a long gunfight.
 void underFireLines(UnderFireState& state);

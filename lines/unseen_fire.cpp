@@ -9,10 +9,12 @@
 
 namespace {
 
+constexpr const registry::Block& kBlock = registry::block("unseen_fire");
+
 constexpr float kShooterMinRangeM = 30.0f;
 constexpr float kImpactReachM = 5.0f;
 constexpr int32_t kUnseenMinRoll = 50;
-constexpr int32_t kUnseenRestMs = 10000;
+constexpr int32_t kUnseenRestMs = registry::rest(kBlock, "unseen_fire_rest").leastMs;
 
 bool gateOpen() {
     return DRAWL_NEEDS("player not in combat", inCombat) &&
@@ -60,7 +62,7 @@ void testPed(UnseenFireState& state, Ped ped, const Vec3& playerPos) {
         return;
     }
     state.unseenSpoke = true;
-    speak("player_under_fire_unseen");
+    speak(registry::said(kBlock, "player_under_fire_unseen"));
     state.unseenStamp = gameTimer();
 }
 

@@ -7,5 +7,5 @@ struct UnseenFireState {
     bool unseenSpoke = false;
 };
 
-// Block 16: fire from a shooter out of sight while in cover.
+// Fire from a shooter out of sight while in cover.
 void unseenFireLine(UnseenFireState& state);

@@ -6,7 +6,9 @@
 
 namespace {
 
-constexpr int32_t kUnseenTauntDwellMs = 5000;
+constexpr const registry::Block& kBlock = registry::block("unseen_taunt");
+
+constexpr int32_t kUnseenTauntDwellMs = registry::rest(kBlock, "unseen_taunt_dwell").leastMs;
 constexpr int32_t kUnseenTauntMinDraw = 25;
 constexpr int32_t kUnseenTauntMinFightSeconds = 10;
 
@@ -24,7 +26,7 @@ void fire(CloseQuartersState& state, Ped enemy) {
     state.closeQuartersDrawArmed = true;
     state.closeQuartersSaid = true;
     if (!DRAWL_STOPS("the player sees the enemy", hasClearLineOfSightInFront(tick.playerPed, enemy))) {
-        speak("player_taunt_enemy_unseen");
+        speak(registry::said(kBlock, registry::kTauntEnemyUnseen));
     }
 }
 

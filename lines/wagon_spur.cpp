@@ -8,13 +8,18 @@
 
 namespace {
 
+constexpr const registry::Block& kBlock = registry::block("wagon_spur");
+constexpr registry::SaidLine kHorseWagonLine = registry::said(kBlock, "SPURS_HORSE_WAGON", registry::onSecond);
+constexpr const registry::Rest& kPause = registry::rest(kBlock, "wagon_pause");
+
 constexpr Hash kSpurControl = 0xE99D2B05;  // INPUT_VEH_DRAFT_ACCELERATE
 constexpr int32_t kKeyboardPad = 0;
 constexpr int32_t kSecondPad = 2;
 constexpr int32_t kMinFightSeconds = 10;
 constexpr float kMovingSpeedMps = 5.0f;
-constexpr int32_t kPauseSteps = 10;  // 0 to 9 whole seconds
-constexpr int32_t kPauseStepMs = 1000;
+constexpr int32_t kPauseStepMs = 1000;  // whole seconds
+constexpr int32_t kPauseSteps = (kPause.mostMs - kPause.leastMs) / kPauseStepMs + 1;
+static_assert(kPause.leastMs == 0, "the pause is a whole number of seconds from 0");
 
 // Either pad counts; a closed gate asks the second pad all the same.
 bool spurPressedWithGateOpen() {
@@ -31,10 +36,10 @@ bool inLongFightOffRails() {
 }
 
 void speakMovingLines() {
-    speak("SPURS_WAGON_WHILE_MOVING_URGENT");
-    DRAWL_PATH("SPURS_HORSE_WAGON");
+    speak(registry::said(kBlock, "SPURS_WAGON_WHILE_MOVING_URGENT"));
+    DRAWL_PATH(kHorseWagonLine.name);
     if (DRAWL_NEEDS("player not of model player_three", isPedModel(tick.playerPed, kModelJohn))) {
-        speak("SPURS_HORSE_WAGON", secondRequest);
+        speak(kHorseWagonLine);
     }
     wagonCooldown.deadline = static_cast<int32_t>(systemTickCount());
     extendWagonDeadline();
@@ -59,6 +64,6 @@ void wagonSpurLines() {
     if (entitySpeed(vehicle) > kMovingSpeedMps) {
         speakMovingLines();
     } else {
-        speak("SPURS_WAGON_FROM_STOP_URGENT");
+        speak(registry::said(kBlock, "SPURS_WAGON_FROM_STOP_URGENT"));
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Block 17: urging a wagon's team on during a fight.
+// Urging a wagon's team on during a fight.
 void wagonSpurLines();
 // Lengthens the wagon pause by 0 to 9 whole seconds.
 void extendWagonDeadline();

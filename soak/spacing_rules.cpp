@@ -2,80 +2,85 @@
 
 #include <string_view>
 
+#include "core/trigger_registry.h"
 #include "emulator/stand_in.h"
 
 namespace soak {
 
-namespace {
-
-enum class Clock { game, tick };
-
-// A family's lines by name or by the start of their names; the least spacing between two of
-// them, on the clock its trigger rests by.
-struct Rule {
+// The least spacing between two lines of one block, on the clock its trigger rests by, as
+// the block's row in the trigger registry promises it.
+struct SpacingRule {
     std::string_view family;
-    std::string_view names[2];
-    std::string_view prefix;
-    Clock clock;
+    const registry::Block* block;
+    registry::Clock clock;
     uint32_t leastMs;
-    bool alsoFromStart;  // the first line, too, keeps the spacing from the script's start
+    bool alsoFromStart;
     std::string_view promise;
 };
+
+namespace {
 
 // A fresh stamp after a line comes no earlier than the next tick, and the soak's frames at 60
 // a second last at least this long.
 constexpr uint32_t kShortestFrameMs = 16;
 
-constexpr Rule kRules[] = {
-    {"under fire", {"player_under_fire_near", "player_under_fire_far"}, "", Clock::game, 45000, false,
-     "a firing rests 45000 ms of game time"},
-    {"near miss", {"law_near_miss_on_player_pos", "law_near_miss_on_player_neg"}, "", Clock::game, 60000, false,
-     "a near-miss line rests 60000 ms of game time"},
-    {"gang engagement", {"player_combat_engage_gang", ""}, "", Clock::game, 15000 + kShortestFrameMs, false,
-     "the engagement line holds at least 15000 ms of game time, and the gate opens at the tick after"},
-    {"blizzard", {"spurs_horse_blizzard", ""}, "", Clock::tick, 30000000, false,
-     "the blizzard line rests at least 30000 s of tick count"},
-    {"looting", {"LOOTING_MALE_BODY", "LOOTING_FEMALE_BODY"}, "", Clock::game, 5000 + 1000, false,
-     "a looting line rests 5000 ms of game time, and the next one waits its one-second hold"},
-    {"unseen fire", {"player_under_fire_unseen", ""}, "", Clock::game, 10000, true,
-     "the unseen-fire line rests 10000 ms of game time, from the script's start too"},
-    {"angered in cover", {"player_angered_in_cover", ""}, "", Clock::game, 120000 + kShortestFrameMs, false,
-     "an angered firing holds 120000 ms of game time, and the scan runs again at the tick after"},
-    {"clothing", {"PLAYER_PURCHASED_CLOTHING", ""}, "", Clock::game, 15000 + 2 * kShortestFrameMs, false,
-     "the clothing line rests 15000 ms of game time; a fresh scan's reading, then a drop below it, take a tick each"},
-    {"post-fight", {"", ""}, "WON_FIGHT", Clock::game, 5000, false, "one fight-won line per 5000 ms of game time"},
-    {"missed shot", {"GENERIC_CURSE_HIGH", "MISSED_TARGET_URGENT"}, "", Clock::game, kShortestFrameMs + 500, false,
-     "each chance stamps the 500 ms dwell afresh at the next qualifying tick"},
-    {"pinned in cover", {"PLAYER_PINNED_IN_COVER", ""}, "", Clock::game, 5000, false,
-     "the pinned line needs its 5000 ms dwell"},
-    {"psyching in cover", {"player_psyching_in_cover", ""}, "", Clock::game, 2 * kShortestFrameMs, false,
-     "the psyching line comes once per approach: a tick with no hostile within 60 m arms it again"},
-};
+SpacingRule ruleOf(const registry::Block& row) {
+    const registry::Spacing& spacing = row.spacing;
+    uint32_t leastMs = static_cast<uint32_t>(spacing.extraMs) + static_cast<uint32_t>(spacing.extraFrames) * kShortestFrameMs;
+    registry::Clock clock = spacing.clock;
+    for (const registry::Rest& rest : row.rests) {
+        if (rest.name != spacing.rest) continue;
+        leastMs += static_cast<uint32_t>(rest.leastMs);
+        clock = rest.clock;
+    }
+    return SpacingRule{spacing.name, &row, clock, leastMs, spacing.alsoFromStart, spacing.promise};
+}
 
-const Rule* ruleFor(std::string_view line) {
-    for (const Rule& rule : kRules) {
-        if (!rule.prefix.empty() && line.starts_with(rule.prefix)) return &rule;
-        if (line == rule.names[0] || line == rule.names[1]) return &rule;
+const std::vector<SpacingRule>& rules() {
+    static const std::vector<SpacingRule> all = [] {
+        std::vector<SpacingRule> held;
+        for (const registry::Block& row : registry::kTick) {
+            if (!row.spacing.name.empty()) held.push_back(ruleOf(row));
+        }
+        return held;
+    }();
+    return all;
+}
+
+// The row that says `line`: its first, for a line two blocks say.
+const registry::Block* blockSaying(std::string_view line) {
+    for (const registry::Block& row : registry::kTick) {
+        for (const registry::LineUse& use : row.lines) {
+            if (use.name == line) return &row;
+        }
+    }
+    return nullptr;
+}
+
+const SpacingRule* ruleFor(const registry::Block& row) {
+    for (const SpacingRule& rule : rules()) {
+        if (rule.block == &row) return &rule;
     }
     return nullptr;
 }
 
 constexpr std::string_view kTauntPauses = "taunt pauses";
 
-bool isTaunt(std::string_view line) { return line.starts_with("PLAYER_TAUNT_") || line.starts_with("GUNFIGHT_"); }
+constexpr const registry::Block& kTaunts = registry::block("combat_taunts");
+constexpr const registry::Rest& kTauntPause = registry::rest(kTaunts, "taunt_pause");
 
 constexpr uint64_t kWantedLevelNative = 0xABC532F9098BFD9D;  // asked only in the taunt body
 constexpr int32_t kPauseChanceMax = 25;
 
-uint32_t clockOf(const sim::SpeechEvent& event, Clock clock) {
-    return clock == Clock::game ? event.gameTimer : event.tickCount;
+uint32_t clockOf(const sim::SpeechEvent& event, registry::Clock clock) {
+    return clock == registry::Clock::gameTimer ? event.gameTimer : event.tickCount;
 }
 
 }  // namespace
 
 std::vector<std::string_view> checkedFamilies() {
     std::vector<std::string_view> families;
-    for (const Rule& rule : kRules) families.push_back(rule.family);
+    for (const SpacingRule& rule : rules()) families.push_back(rule.family);
     families.push_back(kTauntPauses);
     return families;
 }
@@ -85,13 +90,15 @@ std::string gapsKey(std::string_view family) { return std::string(family) + ", g
 void SpacingChecker::violate(uint64_t frame, std::string what) { violations_.push_back({frame, std::move(what)}); }
 
 void SpacingChecker::speechRecorded(const sim::StandIn& host, const sim::SpeechEvent& event) {
-    if (isTaunt(event.line)) ++counts_["taunts"];
-    checkSpacing(host, event);
+    const registry::Block* row = blockSaying(event.line);
+    if (!row) return violate(event.frame, event.line + ": a line no row of core/trigger_registry.h says, so no spacing holds it");
+    if (row == &kTaunts) ++counts_["taunts"];
+    // A row without a spacing says why in its promise: those lines may come at any tick.
+    if (const SpacingRule* rule = ruleFor(*row)) checkSpacing(host, event, *rule);
 }
 
-void SpacingChecker::checkSpacing(const sim::StandIn& host, const sim::SpeechEvent& event) {
-    const Rule* rule = ruleFor(event.line);
-    if (!rule) return;
+void SpacingChecker::checkSpacing(const sim::StandIn& host, const sim::SpeechEvent& event, const SpacingRule& spacing) {
+    const SpacingRule* rule = &spacing;
     ++counts_[std::string(rule->family)];
     Last& last = last_[std::string(rule->family)];
     if (!last.seen && rule->alsoFromStart) last = {true, host.scenario().gameTimerStart, 0};
@@ -137,7 +144,8 @@ void SpacingChecker::crtRandDrawn(const sim::StandIn& host, int32_t value) {
     ++counts_[std::string(kTauntPauses)];
     pausing_ = true;
     pauseStartMs_ = host.tickCount();
-    pauseMs_ = static_cast<uint32_t>((value % 30 + 5) * 1000);
+    const int32_t spanSeconds = (kTauntPause.mostMs - kTauntPause.leastMs) / 1000 + 1;
+    pauseMs_ = static_cast<uint32_t>((value % spanSeconds) * 1000 + kTauntPause.leastMs);
     pauseFrame_ = host.frame();
     randsSincePass_ = -1;
 }

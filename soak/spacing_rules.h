@@ -11,6 +11,9 @@
 
 namespace soak {
 
+// The least spacing of one block's lines, made from its row in the trigger registry.
+struct SpacingRule;
+
 struct Violation {
     uint64_t frame = 0;
     std::string what;
@@ -39,7 +42,7 @@ private:
         uint64_t frame = 0;
     };
     void violate(uint64_t frame, std::string what);
-    void checkSpacing(const sim::StandIn& host, const sim::SpeechEvent& event);
+    void checkSpacing(const sim::StandIn& host, const sim::SpeechEvent& event, const SpacingRule& rule);
     void checkTauntPass(const sim::StandIn& host);
 
     std::map<std::string, Last> last_;

@@ -84,7 +84,7 @@ TEST(FrameCache, TheSpeechRequestForgetsEveryAnswer) {
     CacheWorld world(R"(, "speech_starts": "at_request")");
     EXPECT_FALSE(isAmbientSpeechPlaying(tick.playerPed));
     EXPECT_TRUE(isPedHuman(world.ped()));
-    speak("WON_FIGHT");
+    speak(registry::said(registry::block("post_fight"), "WON_FIGHT"));
     EXPECT_TRUE(isAmbientSpeechPlaying(tick.playerPed)) << "asked again after the request";
     EXPECT_TRUE(isPedHuman(world.ped()));
     EXPECT_EQ(world.asked(kSpeakingQuery), 2);

@@ -131,13 +131,13 @@ TEST(StandInSpeech, ThePlayerIsSpeakingFromTheNextFrameForTheSpeechTime) {
     simtest::DirectHost direct(R"({"name": "t", "duration_ms": 10000, "frame_ms": [100], "speech_ms": 500})");
     tick.playerPed = playerPedId();
     tick.voiceName = "arthur";
-    speak("WON_FIGHT");
+    speak(registry::said(registry::block("post_fight"), "WON_FIGHT"));
     EXPECT_FALSE(isAmbientSpeechPlaying(tick.playerPed)) << "not in the frame of the request";
     EXPECT_FALSE(direct.host.speech()[0].alreadySpeaking);
     direct.nextFrame();
     EXPECT_TRUE(isAmbientSpeechPlaying(tick.playerPed));
     EXPECT_TRUE(isAnySpeechPlaying(tick.playerPed));
-    speak("WON_FIGHT");
+    speak(registry::said(registry::block("post_fight"), "WON_FIGHT"));
     EXPECT_TRUE(direct.host.speech()[1].alreadySpeaking);
     for (int i = 0; i < 4; ++i) direct.nextFrame();  // +500 ms after the first request
     EXPECT_TRUE(isAmbientSpeechPlaying(tick.playerPed)) << "the second request still plays";

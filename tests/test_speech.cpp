@@ -36,7 +36,7 @@ TEST(Speech, VoiceFollowsThePlayerModelAndAsksNoMoreThanNeeded) {
         EXPECT_STREQ(tick.voiceName, c.voice) << c.model;
         EXPECT_EQ(modelQueries(direct.host), c.queries) << c.model;
 
-        speak("WON_FIGHT");
+        speak(registry::said(registry::block("post_fight"), "WON_FIGHT"));
         ASSERT_EQ(direct.host.speech().size(), 1u);
         EXPECT_EQ(direct.host.speech()[0].voice, c.voice);
         EXPECT_TRUE(direct.host.error().empty()) << direct.host.error();
@@ -46,8 +46,8 @@ TEST(Speech, VoiceFollowsThePlayerModelAndAsksNoMoreThanNeeded) {
 TEST(Speech, BothRecordsCarryTheSameConstantsAndTheMainOneKeepsTheFirstLine) {
     simtest::DirectHost direct(worldWithModel("player_three"));
     simtest::newTick();
-    speak("GUNFIGHT_SINGLE_ENEMY");
-    speak("PLAYER_TAUNT_SINGLE_ENEMY_NEG_FAR", secondRequest);
+    speak(registry::said(registry::block("combat_taunts"), "GUNFIGHT_SINGLE_ENEMY"));
+    speak(registry::said(registry::block("combat_taunts"), "PLAYER_TAUNT_SINGLE_ENEMY_NEG_FAR", registry::onSecond));
     // The stand-in refuses any request whose six cells differ from the constants.
     ASSERT_TRUE(direct.host.error().empty()) << direct.host.error();
     ASSERT_EQ(direct.host.speech().size(), 2u);
@@ -67,7 +67,7 @@ TEST(Speech, EveryFieldIsRewrittenBeforeEachRequest) {
     simtest::DirectHost direct(worldWithModel("player_zero"));
     simtest::newTick();
     speechRequest.cells[3] = 0xDEADBEEFDEADBEEF;  // left over from anything
-    speak("MISSED_TARGET_URGENT");
+    speak(registry::said(registry::block("missed_shot"), "MISSED_TARGET_URGENT"));
     EXPECT_TRUE(direct.host.error().empty()) << direct.host.error();
     EXPECT_EQ(speechRequest.cells[3], 1u);
 }
