@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 
+#include "core/trigger_registry.h"
 #include "emulator/coverage.h"
 
 namespace {
+
+constexpr int32_t kEngageLast = registry::numberOf("engage_last");
+constexpr int32_t kUnseenTaunt = registry::numberOf("unseen_taunt");
+constexpr int32_t kPostFight = registry::numberOf("post_fight");
 
 sim::ScenarioRun runSaying(const std::string& name, std::vector<std::pair<std::string, int32_t>> lines) {
     sim::ScenarioRun run{name, {}};
@@ -30,17 +36,17 @@ const sim::CoverageRow& row(const std::vector<sim::CoverageRow>& rows, std::stri
 
 TEST(Coverage, ALineTwoBlocksCanSayHasARowForEach) {
     const std::vector<sim::CoverageRow> rows = sim::coverageTable(
-        {runSaying("unseen", {{"player_taunt_enemy_unseen", 9}}), runSaying("both", {{"player_taunt_enemy_unseen", 8},
-                                                                                    {"player_taunt_enemy_unseen", 9}})});
+        {runSaying("unseen", {{"player_taunt_enemy_unseen", kUnseenTaunt}}), runSaying("both", {{"player_taunt_enemy_unseen", kEngageLast},
+                                                                                    {"player_taunt_enemy_unseen", kUnseenTaunt}})});
     EXPECT_EQ(rows.size(), sim::catalogueLines().size() + 1);
-    EXPECT_EQ(row(rows, "player_taunt_enemy_unseen", 8).scenarios, (std::vector<std::string>{"both"}));
-    EXPECT_EQ(row(rows, "player_taunt_enemy_unseen", 9).scenarios, (std::vector<std::string>{"unseen", "both"}));
-    EXPECT_TRUE(row(rows, "player_combat_engage_last", 8).scenarios.empty());
+    EXPECT_EQ(row(rows, "player_taunt_enemy_unseen", kEngageLast).scenarios, (std::vector<std::string>{"both"}));
+    EXPECT_EQ(row(rows, "player_taunt_enemy_unseen", kUnseenTaunt).scenarios, (std::vector<std::string>{"unseen", "both"}));
+    EXPECT_TRUE(row(rows, "player_combat_engage_last", kEngageLast).scenarios.empty());
 }
 
 TEST(Coverage, ALineFromAnotherBlockDoesNotCount) {
     const std::vector<sim::CoverageRow> rows = sim::coverageTable({runSaying("elsewhere", {{"WON_FIGHT", 0}})});
-    EXPECT_TRUE(row(rows, "WON_FIGHT", 4).scenarios.empty());
+    EXPECT_TRUE(row(rows, "WON_FIGHT", kPostFight).scenarios.empty());
 }
 
 TEST(Coverage, EveryRowMadeIsComplete) {
@@ -61,11 +67,14 @@ TEST(Coverage, EveryRowMadeIsComplete) {
 
 TEST(Coverage, TheRowsNoScenarioMakesAreListed) {
     std::ostringstream out;
-    EXPECT_FALSE(sim::printCoverage(out, sim::coverageTable({runSaying("one", {{"WON_FIGHT", 4}})}), 1));
+    EXPECT_FALSE(sim::printCoverage(out, sim::coverageTable({runSaying("one", {{"WON_FIGHT", kPostFight}})}), 1));
     const std::string text = out.str();
-    EXPECT_NE(text.find("WON_FIGHT                                4 post_fight           one\n"), std::string::npos);
+    char made[96];
+    std::snprintf(made, sizeof made, "%-40s %-22s one\n", "WON_FIGHT", (std::to_string(kPostFight) + " post_fight").c_str());
+    EXPECT_NE(text.find(made), std::string::npos);
     EXPECT_NE(text.find(". Made by none:\n"), std::string::npos);
-    EXPECT_NE(text.find("  player_taunt_enemy_unseen from block 9 unseen_taunt\n"), std::string::npos);
+    EXPECT_NE(text.find("  player_taunt_enemy_unseen from block " + std::to_string(kUnseenTaunt) + " unseen_taunt\n"),
+              std::string::npos);
     EXPECT_EQ(text.find("  WON_FIGHT from block"), std::string::npos);
 }
 

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "core/trigger_registry.h"
 #include "emulator/linux/linux_platform.h"
 #include "emulator/why_report.h"
 
@@ -143,14 +144,18 @@ INSTANTIATE_TEST_SUITE_P(OneLinePerFamily, WhyReport, testing::ValuesIn(kCases),
 TEST(WhyReport, HeadsEachBlockThatCanSayTheLine) {
     const sim::CatalogueLine* line = sim::findCatalogueLine("player_taunt_enemy_unseen");
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(sim::whyBlocksOf(*line), (std::set<int32_t>{8, 9}));
+    const int32_t engageLast = registry::numberOf("engage_last");
+    const int32_t unseenTaunt = registry::numberOf("unseen_taunt");
+    EXPECT_EQ(sim::whyBlocksOf(*line), (std::set<int32_t>{engageLast, unseenTaunt}));
     sim::RunResult empty;
     std::ostringstream out;
     sim::printWhy(out, *line, empty, {500, 900});
     EXPECT_EQ(out.str(),
-              "   why \"player_taunt_enemy_unseen\" from block 8 (engage_last), +500 ms to +900 ms:\n"
+              "   why \"player_taunt_enemy_unseen\" from block " + std::to_string(engageLast) +
+                  " (engage_last), +500 ms to +900 ms:\n"
               "   (the block did not run in the window)\n"
-              "   why \"player_taunt_enemy_unseen\" from block 9 (unseen_taunt), +500 ms to +900 ms:\n"
+              "   why \"player_taunt_enemy_unseen\" from block " + std::to_string(unseenTaunt) +
+                  " (unseen_taunt), +500 ms to +900 ms:\n"
               "   (the block did not run in the window)\n");
 }
 
