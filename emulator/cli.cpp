@@ -14,6 +14,7 @@ const char* const kUsage = R"(usage: drawl-sim run [--svg OUT.svg] [--trace OUT.
        drawl-sim run FILE... --why LINE [--from MS] [--to MS]
        drawl-sim list [FILE...]
        drawl-sim lines
+       drawl-sim rests
        drawl-sim coverage [FILE...]
        drawl-sim --help
 
@@ -26,6 +27,8 @@ run    Runs each scenario FILE (or every .json file under a folder) against a fr
 list   Prints each scenario file (the bundled ones under scenarios/ by default) with its
        one-line title.
 lines  Prints every line the plug-in can say, with its family and the trigger that says it.
+rests  Prints every rest, dwell, hold and pause of the triggers: its trigger, the clock it
+       is kept on (game timer or tick count) and its length.
 coverage
        Runs each FILE (every bundled scenario by default) and prints, for every line the
        plug-in can say and every block that can say it, the scenarios that make it come,
@@ -169,6 +172,11 @@ int linesMain(const std::vector<std::string>& args, Platform&) {
     return linesCommand();
 }
 
+int restsMain(const std::vector<std::string>& args, Platform&) {
+    if (!args.empty()) return usageError("rests takes no arguments");
+    return restsCommand();
+}
+
 int coverageMain(const std::vector<std::string>& args, Platform& platform) {
     for (const std::string& arg : args) {
         if (arg.size() > 1 && arg[0] == '-') return usageError("unknown option '" + arg + "'");
@@ -185,6 +193,7 @@ constexpr Command kCommands[] = {
     {"run", runMain},
     {"list", listMain},
     {"lines", linesMain},
+    {"rests", restsMain},
     {"coverage", coverageMain},
 };
 

@@ -23,6 +23,7 @@ struct RunRequest {
 int runCommand(const RunRequest& request, Platform& platform);
 int listCommand(const std::vector<std::string>& paths);
 int linesCommand();
+int restsCommand();
 int coverageCommand(const std::vector<std::string>& paths, Platform& platform);
 
 // The scenario in `file`, or nothing when it is refused (the reason goes to standard error).

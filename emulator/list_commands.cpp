@@ -1,9 +1,10 @@
-// `drawl-sim list` and `drawl-sim lines`: what the bundled scenarios show, and what the
-// plug-in can say.
+// `drawl-sim list`, `drawl-sim lines` and `drawl-sim rests`: what the bundled scenarios show,
+// what the plug-in can say, and how long its triggers rest.
 #include <filesystem>
 #include <iostream>
 #include <optional>
 
+#include "core/trigger_registry.h"
 #include "emulator/commands.h"
 #include "emulator/line_catalogue.h"
 #include "emulator/scenario_files.h"
@@ -26,6 +27,19 @@ std::string triggerOf(const CatalogueLine& line) {
         text += (text.empty() ? "" : ", ") + std::string(block->trigger) + " (block " + std::to_string(block->number) + ")";
     }
     return text;
+}
+
+std::string clockName(registry::Clock clock) {
+    return clock == registry::Clock::gameTimer ? "game timer" : "tick count";
+}
+
+std::string lengthOf(const registry::Rest& rest) {
+    switch (rest.length) {
+        case registry::Length::fixed: return std::to_string(rest.leastMs) + " ms";
+        case registry::Length::drawn: return std::to_string(rest.leastMs) + " to " + std::to_string(rest.mostMs) + " ms, drawn";
+        case registry::Length::oneTick: return "until the next tick";
+    }
+    return "";
 }
 
 }  // namespace
@@ -61,6 +75,23 @@ int linesCommand() {
                   << triggerOf(line) << "\n";
     }
     std::cout << catalogueLines().size() << " lines\n";
+    return 0;
+}
+
+int restsCommand() {
+    std::cout << padded("rest", 28) << "  " << padded("trigger (block of the tick)", 30) << "  " << padded("clock", 10)
+              << "  length\n";
+    int32_t count = 0;
+    for (int32_t i = 0; i < registry::kBlockCount; ++i) {
+        const registry::Block& row = registry::kTick[i];
+        const std::string trigger = std::string(row.name) + " (block " + std::to_string(i + 1) + ")";
+        for (const registry::Rest& rest : row.rests) {
+            std::cout << padded(std::string(rest.name), 28) << "  " << padded(trigger, 30) << "  "
+                      << padded(clockName(rest.clock), 10) << "  " << lengthOf(rest) << "\n";
+            ++count;
+        }
+    }
+    std::cout << count << " rests\n";
     return 0;
 }
 

@@ -51,6 +51,16 @@ TEST(SoakSpacing, AGapShortOfAFamilysLeastSpacingIsReportedWithItsFrame) {
     }
 }
 
+// A line no row of the registry holds is never a silent pass: no spacing could hold it.
+TEST(SoakSpacing, ALineTheRegistryDoesNotHoldIsReported) {
+    simtest::DirectHost direct(R"({"name": "t", "duration_ms": 100000})");
+    soak::SpacingChecker checker;
+    checker.speechRecorded(direct.host, line("LOOTING_RICH_BODY", 1000, 1000, 5));
+    ASSERT_EQ(checker.violations().size(), 1u);
+    EXPECT_EQ(checker.violations()[0].frame, 5u);
+    EXPECT_NE(checker.violations()[0].what.find("core/trigger_registry.h"), std::string::npos);
+}
+
 TEST(SoakSpacing, TheUnseenFireLineKeepsItsRestFromTheScriptsStart) {
     simtest::DirectHost direct(R"({"name": "t", "duration_ms": 100000, "clock": {"game_timer_start": 50000}})");
     soak::SpacingChecker checker;

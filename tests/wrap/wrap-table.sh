@@ -21,9 +21,25 @@ crossing_delays() {  # LENGTH_MS
   echo 1 $(( length / 2 < 5000 ? length / 2 : 5000 )) "$late"
 }
 
+# The registry's rests and their clocks, as the runner lists them.
+declare -A clock_of tabled
+while read -r name _ _ _ clock_words; do
+  [[ $clock_words == "game timer"* ]] && clock_of[$name]=game
+  [[ $clock_words == "tick count"* ]] && clock_of[$name]=tick
+done < <("$linux_sim" rests | sed '1d;$d')
+(( ${#clock_of[@]} > 0 )) || { echo "wrap-table: $linux_sim rests listed no rest" >&2; exit 2; }
+
 variants=()
-while IFS=$'\t' read -r rest clock scenario taken length; do
-  [[ -z $rest || $rest == \#* ]] && continue
+table_errors=0
+while IFS=$'\t' read -r row rest scenario taken length; do
+  [[ -z $row || $row == \#* ]] && continue
+  if [[ -z ${clock_of[$rest]:-} ]]; then
+    echo "FAIL rests.tsv row $row: \"$rest\" is no rest of core/trigger_registry.h (drawl-sim rests lists them)"
+    table_errors=$((table_errors + 1))
+    continue
+  fi
+  tabled[$rest]=1
+  clock=${clock_of[$rest]}
   for crossing in tick:2147483648:"2^31" tick:4294967296:"2^32" game:2147483648:"2^31" game:4294967296:"2^32"; do
     IFS=: read -r which at label <<<"$crossing"
     field=$([[ $which == tick ]] && echo tick_count_start || echo game_timer_start)
@@ -31,15 +47,21 @@ while IFS=$'\t' read -r rest clock scenario taken length; do
     for delay in $(crossing_delays "$length"); do
       start=$(( (at - taken - delay) % 4294967296 ))
       (( start < 0 )) && start=$(( start + 4294967296 ))
-      variant=$out_dir/$rest.$which-$label.$delay.json
+      variant=$out_dir/$row.$which-$label.$delay.json
       variant=${variant//^/}
       jq --arg field "$field" --argjson start "$start" \
-         --arg note " [$rest, $clock clock: the $what crosses $label $delay ms after it is taken]" \
+         --arg note " [$row, $rest on the $clock clock: the $what crosses $label $delay ms after it is taken]" \
          '.clock = ((.clock // {}) + {($field): $start}) | .name += $note' "$scenario" >"$variant" || exit 2
       variants+=("$variant|$scenario")
     done
   done
 done <"$(dirname "$0")/rests.tsv"
+for rest in "${!clock_of[@]}"; do
+  [[ -n ${tabled[$rest]:-} ]] && continue
+  echo "FAIL the rest $rest of core/trigger_registry.h has no row in tests/wrap/rests.tsv"
+  table_errors=$((table_errors + 1))
+done
+(( table_errors == 0 )) || exit 1
 
 # What a run said and when, without the clock readings that a variant moves on purpose.
 # (A line of the timeline: "+", the game time since the start, game timer, tick count, ...)
