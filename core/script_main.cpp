@@ -39,6 +39,7 @@ constexpr int32_t kFirstBlockCounter = __COUNTER__ + 1;
 }  // namespace
 
 void scriptMain() {
+    resetSharedState();
     // Each trigger's own state lives as long as the loop; start values sit in the records.
     PostFightState postFight;
     GangEngagementState gangEngagement;
@@ -57,7 +58,6 @@ void scriptMain() {
     unseenFire.unseenStamp = startMs;
     underFire.underFireLatch.stamp = addMs(startMs, kUnderFireLatchStampStart);
     lawNearMiss.nearMissLatch.stamp = addMs(startMs, kNearMissLatchStampStart);
-    // The eleven weapon cells are tick.weaponSlots, with static storage.
 
     for (;;) {
         DRAWL_RUN(takeTickSnapshot);

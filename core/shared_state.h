@@ -1,5 +1,5 @@
-// Every value that more than one block of the tick reads, grouped by owner. All have static
-// storage and start at zero when the plug-in is loaded; nothing here is ever freed.
+// Every value that more than one block of the tick reads, in records by owner. All have static
+// storage and are reset when the script starts; nothing here is ever freed.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@ constexpr Hash kAimControl = 0xF84FA74F;
 // after a wait inside the tick.
 struct TickSnapshot {
     int32_t weaponSlots[kWeaponSlotCount] = {};  // missed-shot lines refresh the first two
+    int32_t tickNow = 0;  // GetTickCount() at the start of the tick
     int32_t standing = 0;
     int32_t playerIndex = 0;
     Ped playerPed = 0;
@@ -28,31 +29,43 @@ struct TickSnapshot {
     int32_t peds[kPedCapacity] = {};
     int32_t pedCount = 0;  // always within 0..kPedCapacity
     const char* voiceName = "0";
+    bool playerUnarmed = false;
     bool speechGate = true;
     bool multipleEnemies = false;
 };
 extern TickSnapshot tick;
 
-// Clock and weapon state of the tick: written by the snapshot every tick.
-extern int32_t tickNow;  // GetTickCount() at the start of the tick
-extern bool playerUnarmed;
+// Written by the fight tracker from this tick's world, so the triggers before it in the tick
+// see the previous tick's values; fightSeconds is also zeroed by the snapshot, and coverTicks
+// raised by the pinned-in-cover line.
+struct FightState {
+    bool inCombat = false;
+    int32_t fightSeconds = 0;
+    bool fightEngaged = false;
+    bool tauntReady = false;
+    bool groupFoeFlag = false;
+    bool enemyFar = false;
+    double lastPedDistance = 0.0;
+    int32_t coverTicks = 0;
+};
+extern FightState fight;
 
-// Fight state: written by the fight tracker from this tick's world, so the triggers before
-// it in the tick see the previous tick's values; fightSeconds is also zeroed by the snapshot.
-// Never reset as a whole.
-extern bool inCombat;
-extern int32_t fightSeconds;
-extern bool fightEngaged;
-extern bool tauntReady;
-extern bool groupFoeFlag;
-extern bool enemyFar;
-extern double lastPedDistance;
-extern Entity aimTarget;  // also re-queried by the missed-shot lines
-extern double aimTargetDistance;
-extern int32_t coverTicks;  // raised by the pinned-in-cover line, lowered per fight second
+// Whom the player aims at: written by the fight tracker, re-queried by the missed-shot lines.
+struct AimState {
+    Entity aimTarget = 0;
+    double aimTargetDistance = 0.0;
+};
+extern AimState aim;
 
-// Cooldown gates: each set by its owner, cleared by the snapshot once its deadline passes.
-extern CooldownGate fightSecondGate;   // fight tracker
-extern CooldownGate tauntCooldown;     // combat taunts
-extern CooldownGate wagonCooldown;     // wagon spur lines
-extern CooldownGate blizzardCooldown;  // blizzard spur line
+// Each gate is set by its owner and cleared by the snapshot once its deadline passes.
+struct CooldownGates {
+    CooldownGate fightSecondGate;   // fight tracker
+    CooldownGate tauntCooldown;     // combat taunts
+    CooldownGate wagonCooldown;     // wagon spur lines
+    CooldownGate blizzardCooldown;  // blizzard spur line
+};
+extern CooldownGates gates;
+
+// All of the above back to its state at load: the script's start, also when a host starts
+// the script again without loading the module afresh.
+void resetSharedState();

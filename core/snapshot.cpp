@@ -36,21 +36,21 @@ void takeTickSnapshot() {
     for (int32_t cell = 0; cell < kWeaponSlotCount; ++cell) {
         currentPedWeapon(playerPedId(), &tick.weaponSlots[cell], kWeaponAttachPoints[cell]);
     }
-    tickNow = static_cast<int32_t>(systemTickCount());
+    tick.tickNow = static_cast<int32_t>(systemTickCount());
     tick.standing = readStanding();
     tick.playerIndex = localPlayerIndex();
     tick.playerPed = playerPedId();
     tick.missionFlag = missionFlagSet();
     tick.pedCount = readPeds(tick.peds);
 
-    fightSecondGate.expire(tickNow);
-    tauntCooldown.expire(tickNow);
-    wagonCooldown.expire(tickNow);
-    blizzardCooldown.expire(tickNow);
+    gates.fightSecondGate.expire(tick.tickNow);
+    gates.tauntCooldown.expire(tick.tickNow);
+    gates.wagonCooldown.expire(tick.tickNow);
+    gates.blizzardCooldown.expire(tick.tickNow);
 
     tick.voiceName = voiceFor(tick.playerPed);
-    if (isAnySpeechPlaying(tick.playerPed) && tick.missionFlag) fightSeconds = 0;
-    playerUnarmed = static_cast<Hash>(tick.weaponSlots[0]) == kUnarmedWeapon;
+    if (isAnySpeechPlaying(tick.playerPed) && tick.missionFlag) fight.fightSeconds = 0;
+    tick.playerUnarmed = static_cast<Hash>(tick.weaponSlots[0]) == kUnarmedWeapon;
     const bool utopiaLoaded = hasScriptLoaded("utopia1");
     tick.speechGate = !(utopiaLoaded && tick.missionFlag);
 }

@@ -54,15 +54,15 @@ int32_t percentDraw() { return runtimeRand() % 100; }
 // start a pause, since no line is said while tauntReady is false.
 bool playerJustHitSomeone() {
     const Ped player = tick.playerPed;
-    return hasPlayerDamagedNonAnimalPed(player) && !tauntCooldown.set &&
+    return hasPlayerDamagedNonAnimalPed(player) && !gates.tauntCooldown.set &&
            !isScriptedSpeechPlaying(playerPedId()) && !isAmbientSpeechDisabled(playerPedId()) &&
            hasHalfHealth(player) && tick.speechGate;
 }
 
 // The second way never leads to a line, so the first way's tests tell why none came.
 bool tauntWayOpen() {
-    if (DRAWL_NEEDS("no taunt ready", tauntReady) &&
-        !DRAWL_STOPS("pause until tick count {u}", tauntCooldown.set, tauntCooldown.deadline) &&
+    if (DRAWL_NEEDS("no taunt ready", fight.tauntReady) &&
+        !DRAWL_STOPS("pause until tick count {u}", gates.tauntCooldown.set, gates.tauntCooldown.deadline) &&
         DRAWL_NEEDS("speech gate closed", tick.speechGate)) {
         return true;
     }
@@ -77,15 +77,15 @@ bool playerTooBusyToTaunt(Ped player) {
 void tauntLaw() {
     const bool positive = tick.standing >= 0;
     if (positive) {
-        speak(enemyFar ? kLawLines.posFar : kLawLines.posNear);
+        speak(fight.enemyFar ? kLawLines.posFar : kLawLines.posNear);
     } else {
-        speak(enemyFar ? kLawLines.negFar : kLawLines.negNear);
+        speak(fight.enemyFar ? kLawLines.negFar : kLawLines.negNear);
     }
 }
 
 void tauntEnemies(const FoeLines& lines) {
     const bool positive = tick.standing >= 0;
-    if (!enemyFar) {
+    if (!fight.enemyFar) {
         speak(positive ? lines.posNear : lines.negNear);
         return;
     }
@@ -101,27 +101,27 @@ void tauntEnemies(const FoeLines& lines) {
 }  // namespace
 
 void tauntFoes() {
-    if (!DRAWL_AT_LEAST("fight seconds", fightSeconds, kTauntAfterFightSeconds)) return;
+    if (!DRAWL_AT_LEAST("fight seconds", fight.fightSeconds, kTauntAfterFightSeconds)) return;
     if (!tauntWayOpen()) return;
 
     const Ped player = tick.playerPed;
-    tauntCooldown.setForThisTick(tickNow);
+    gates.tauntCooldown.setForThisTick(tick.tickNow);
     const int32_t wantedLevel = playerWantedLevel(tick.playerIndex);
     clearPlayerHasDamagedNonAnimalPed(player);
 
     if (DRAWL_STOPS("drew a pause", percentDraw() <= kPauseChanceMax)) {
-        tauntCooldown.deadline = static_cast<int32_t>(systemTickCount());
+        gates.tauntCooldown.deadline = static_cast<int32_t>(systemTickCount());
         extendTauntDeadline();
         return;
     }
     if (DRAWL_STOPS("player climbing, swimming, in melee or ragdoll", playerTooBusyToTaunt(player)) ||
-        !DRAWL_NEEDS("no taunt ready", tauntReady)) {
+        !DRAWL_NEEDS("no taunt ready", fight.tauntReady)) {
         return;
     }
 
     DRAWL_PATH("PLAYER_TAUNT_LAW_*");
     if (DRAWL_NEEDS("law draw below {}", percentDraw() >= kLawTauntDrawMin, kLawTauntDrawMin) &&
-        !DRAWL_STOPS("last ped of group 0xCB2DC17A fighting the player", groupFoeFlag) &&
+        !DRAWL_STOPS("last ped of group 0xCB2DC17A fighting the player", fight.groupFoeFlag) &&
         DRAWL_NEEDS("wanted level {} not above 0", wantedLevel > 0, wantedLevel)) {
         tauntLaw();
     } else {
@@ -131,5 +131,5 @@ void tauntFoes() {
 
 void extendTauntDeadline() {
     const int32_t pauseMs = (runtimeRand() % kPauseSpanSeconds + kPauseMinSeconds) * 1000;
-    tauntCooldown.deadline = addMs(tauntCooldown.deadline, pauseMs);
+    gates.tauntCooldown.deadline = addMs(gates.tauntCooldown.deadline, pauseMs);
 }

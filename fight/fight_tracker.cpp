@@ -33,59 +33,59 @@ double groundDistance(Entity from, Entity to) {
 // Counts a second of gunfight at most once per second of tick-count time, judged on the
 // state the previous tick left.
 void countFightSecond() {
-    if (fightSecondGate.set || !inCombat || !fightEngaged) return;
-    fightSecondGate.set = true;
-    fightSecondGate.deadline = static_cast<int32_t>(systemTickCount());
+    if (gates.fightSecondGate.set || !fight.inCombat || !fight.fightEngaged) return;
+    gates.fightSecondGate.set = true;
+    gates.fightSecondGate.deadline = static_cast<int32_t>(systemTickCount());
     advanceFightSecond();
-    ++fightSeconds;
+    ++fight.fightSeconds;
 }
 
 void updateCombatStatus(Ped player) {
     if (isPedInCombat(player, 0)) {
-        inCombat = true;
+        fight.inCombat = true;
         return;
     }
-    inCombat = false;
-    tauntReady = false;
-    fightSeconds = 0;
+    fight.inCombat = false;
+    fight.tauntReady = false;
+    fight.fightSeconds = 0;
     clearPlayerHasDamagedNonAnimalPed(player);
-    fightEngaged = false;
+    fight.fightEngaged = false;
 }
 
 // A bystander while the last ped stood far off, or a player busy moving, spoils the taunt.
 void calmPass(Ped player) {
-    if (isAtLeast(lastPedDistance, kCalmRangeM)) {
+    if (isAtLeast(fight.lastPedDistance, kCalmRangeM)) {
         for (int32_t i = 0; i < tick.pedCount; ++i) {
             const Ped ped = tick.peds[i];
             if (!isFoeOfPlayer(ped, player) && !isPedAPlayer(ped) && isPedHuman(ped)) {
-                tauntReady = false;
+                fight.tauntReady = false;
                 break;
             }
         }
     }
-    if (isBusyMoving(player)) tauntReady = false;
+    if (isBusyMoving(player)) fight.tauntReady = false;
 }
 
 void followAim(Ped player) {
-    entityPlayerIsFreeAimingAt(tick.playerIndex, &aimTarget);
-    aimTargetDistance = groundDistance(player, aimTarget);
+    entityPlayerIsFreeAimingAt(tick.playerIndex, &aim.aimTarget);
+    aim.aimTargetDistance = groundDistance(player, aim.aimTarget);
 }
 
 void checkAimedAtFoe(Ped player) {
-    if (playerUnarmed || !fightEngaged) return;
-    if (!isLivingHumanFoe(aimTarget, player)) return;
-    if (isAtLeast(aimTargetDistance, kFarFoeRangeM)) tauntReady = true;
+    if (tick.playerUnarmed || !fight.fightEngaged) return;
+    if (!isLivingHumanFoe(aim.aimTarget, player)) return;
+    if (isAtLeast(aim.aimTargetDistance, kFarFoeRangeM)) fight.tauntReady = true;
 }
 
 void engagePass(Ped player) {
     for (int32_t i = 0; i < tick.pedCount; ++i) {
         const Ped ped = tick.peds[i];
-        groupFoeFlag = pedRelationshipGroup(ped) == kGroupFoeGroup && isFoeOfPlayer(ped, player);
-        if (!isPedAPlayer(ped) && isPedShooting(ped)) fightEngaged = true;
-        if (playerUnarmed || !fightEngaged) continue;
+        fight.groupFoeFlag = pedRelationshipGroup(ped) == kGroupFoeGroup && isFoeOfPlayer(ped, player);
+        if (!isPedAPlayer(ped) && isPedShooting(ped)) fight.fightEngaged = true;
+        if (tick.playerUnarmed || !fight.fightEngaged) continue;
         if (canPedInCombatSeeTarget(ped, player) && isLivingHumanFoe(ped, player) &&
             !isPedAPlayer(ped)) {
-            tauntReady = true;
+            fight.tauntReady = true;
         }
     }
 }
@@ -93,8 +93,8 @@ void engagePass(Ped player) {
 void rangePass(Ped player) {
     for (int32_t i = 0; i < tick.pedCount; ++i) {
         const Ped ped = tick.peds[i];
-        lastPedDistance = groundDistance(player, ped);
-        if (isLivingHumanFoe(ped, player)) enemyFar = isAtLeast(lastPedDistance, kFarFoeRangeM);
+        fight.lastPedDistance = groundDistance(player, ped);
+        if (isLivingHumanFoe(ped, player)) fight.enemyFar = isAtLeast(fight.lastPedDistance, kFarFoeRangeM);
     }
 }
 
@@ -114,6 +114,6 @@ void trackFight() {
 }
 
 void advanceFightSecond() {
-    fightSecondGate.deadline = addMs(fightSecondGate.deadline, kFightSecondMs);
-    if (coverTicks > 1) --coverTicks;
+    gates.fightSecondGate.deadline = addMs(gates.fightSecondGate.deadline, kFightSecondMs);
+    if (fight.coverTicks > 1) --fight.coverTicks;
 }

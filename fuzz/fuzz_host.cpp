@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/trigger_registry.h"
 #include "emulator/line_catalogue.h"
 
 namespace fuzz {
@@ -387,8 +388,8 @@ void FuzzHost::hearSpeech() {
 }
 
 // The tick's lines, in order, must come from blocks in the tick's order, none saying more
-// than its trigger can in one tick; only the blocks whose second line takes the second
-// record use it, and their second line always does.
+// than its trigger can in one tick, each through a record its row allows; the second line of
+// a block whose lines may take the second record always does.
 void FuzzHost::endTick() {
     std::string heard = "the tick said";
     for (const SpokenLine& spoken : tickLines_) heard += " " + spoken.line + (spoken.second ? " (second record)" : "");
@@ -408,7 +409,10 @@ void FuzzHost::endTick() {
             break;
         }
         if (!block) broken(heard + ": no block of the tick may say " + spoken.line + " after the lines before it");
-        if (spoken.second && !block->secondLineOnSecondRecord) broken(heard + ": " + spoken.line + " went through the second record");
+        const uint8_t record = spoken.second ? registry::onSecond : registry::onMain;
+        if (!(line->records[block == line->blocks[0] ? 0 : 1] & record)) {
+            broken(heard + ": " + spoken.line + " went through a record its row in core/trigger_registry.h does not allow");
+        }
         if (*count == 1 && block->secondLineOnSecondRecord && !spoken.second) broken(heard + ": " + spoken.line + " followed a line of its own block through the main record");
         ++*count;
         lastBlock = block->number;

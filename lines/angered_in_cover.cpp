@@ -25,13 +25,13 @@ bool holdingPosition() {
 bool gateOpen(const AngeredState& state) {
     if (!DRAWL_NEEDS("player neither in cover nor reloading", holdingPosition()) ||
         !DRAWL_NEEDS("hold until game timer {u}", state.angerArmed, addMs(state.angerHoldStamp, kAngerHoldMs)) ||
-        !DRAWL_NEEDS("player not in combat", inCombat)) {
+        !DRAWL_NEEDS("player not in combat", fight.inCombat)) {
         return false;
     }
     if (!DRAWL_NEEDS("player below half health", hasHalfHealth(tick.playerPed))) return false;
     return !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) &&
-           DRAWL_NEEDS("speech gate closed", tick.speechGate) && !DRAWL_STOPS("player unarmed", playerUnarmed) &&
-           DRAWL_AT_LEAST("fight seconds", fightSeconds, kAngerMinFightSeconds);
+           DRAWL_NEEDS("speech gate closed", tick.speechGate) && !DRAWL_STOPS("player unarmed", tick.playerUnarmed) &&
+           DRAWL_AT_LEAST("fight seconds", fight.fightSeconds, kAngerMinFightSeconds);
 }
 
 // Whether the ped is human is not asked here.

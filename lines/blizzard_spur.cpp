@@ -28,7 +28,7 @@ void blizzardSpurLine() {
     const Ped player = tick.playerPed;
     const Vec3 playerPos = entityCoords(player);
     if (!DRAWL_NEEDS("horse sprint not pressed on pad {}", isControlPressed(kSpurPad, kHorseSprintControl), kSpurPad) ||
-        DRAWL_STOPS("rest until tick count {u}", blizzardCooldown.set, blizzardCooldown.deadline)) {
+        DRAWL_STOPS("rest until tick count {u}", gates.blizzardCooldown.set, gates.blizzardCooldown.deadline)) {
         return;
     }
     if (!DRAWL_NEEDS("wind not above {}", windSpeed() > kBlizzardWindAbove, kBlizzardWindAbove)) return;
@@ -40,12 +40,12 @@ void blizzardSpurLine() {
     }
 
     // Closed for this tick only: in a fight or on foot the line stays ready for the next.
-    blizzardCooldown.setForThisTick(tickNow);
-    if (DRAWL_STOPS("player in combat", inCombat) || !DRAWL_NEEDS("player not on a mount", isPedOnMount(player))) {
+    gates.blizzardCooldown.setForThisTick(tick.tickNow);
+    if (DRAWL_STOPS("player in combat", fight.inCombat) || !DRAWL_NEEDS("player not on a mount", isPedOnMount(player))) {
         return;
     }
 
     speak(registry::said(kBlock, "spurs_horse_blizzard"));
-    blizzardCooldown.deadline = static_cast<int32_t>(systemTickCount());
-    blizzardCooldown.deadline = addMs(blizzardCooldown.deadline, restAfterLineMs());
+    gates.blizzardCooldown.deadline = static_cast<int32_t>(systemTickCount());
+    gates.blizzardCooldown.deadline = addMs(gates.blizzardCooldown.deadline, restAfterLineMs());
 }

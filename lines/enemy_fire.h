@@ -17,7 +17,7 @@ inline bool isFightingFoe(Ped ped, Ped playerPed) {
 // to speak.
 inline bool bulletLinesGateOpen() {
     return !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) &&
-           DRAWL_NEEDS("speech gate closed", tick.speechGate) && !DRAWL_STOPS("player unarmed", playerUnarmed) &&
+           DRAWL_NEEDS("speech gate closed", tick.speechGate) && !DRAWL_STOPS("player unarmed", tick.playerUnarmed) &&
            DRAWL_NEEDS("not several enemies", tick.multipleEnemies);
 }
 

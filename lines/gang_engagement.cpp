@@ -22,12 +22,12 @@ bool gateOpen(const GangEngagementState& state) {
     return !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) &&
            DRAWL_NEEDS("speech gate closed", tick.speechGate) &&
            !DRAWL_STOPS("hold since the line at game timer {u}", state.engageHold, state.engageStamp) &&
-           !DRAWL_STOPS("player unarmed", playerUnarmed) && DRAWL_NEEDS("not several enemies", tick.multipleEnemies);
+           !DRAWL_STOPS("player unarmed", tick.playerUnarmed) && DRAWL_NEEDS("not several enemies", tick.multipleEnemies);
 }
 
 bool enemyQualifies(Ped enemy) {
     return isFightingFoe(enemy, tick.playerPed) &&
-           DRAWL_AT_LEAST("fight seconds", fightSeconds, kMinFightSeconds) &&
+           DRAWL_AT_LEAST("fight seconds", fight.fightSeconds, kMinFightSeconds) &&
            DRAWL_NEEDS("player below half health", hasHalfHealth(tick.playerPed));
 }
 

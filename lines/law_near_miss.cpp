@@ -21,7 +21,7 @@ bool qualifies(const LawNearMissState& state, Ped ped) {
     return isFightingFoe(ped, tick.playerPed) &&
            DRAWL_NEEDS("player below half health", hasHalfHealth(tick.playerPed)) &&
            DRAWL_NEEDS("rest until game timer {u}", state.nearMissReady, addMs(state.nearMissStamp, kNearMissRestMs)) &&
-           DRAWL_AT_LEAST("fight seconds", fightSeconds, kMinFightSeconds);
+           DRAWL_AT_LEAST("fight seconds", fight.fightSeconds, kMinFightSeconds);
 }
 
 // A good draw, a shooter at middle range and a bullet brushing past start the dwell; a bad

@@ -22,7 +22,7 @@ bool gateOpen() {
     const bool looting = isTaskActive(tick.playerPed, kLootingTask);
     return !DRAWL_STOPS("speech playing", speaking) &&
            DRAWL_NEEDS("player not looting (flag {})", looting, kLootingTask) &&
-           DRAWL_NEEDS("speech gate closed", tick.speechGate) && !DRAWL_STOPS("player in combat", inCombat);
+           DRAWL_NEEDS("speech gate closed", tick.speechGate) && !DRAWL_STOPS("player in combat", fight.inCombat);
 }
 
 bool isHumanBody(Ped ped) {

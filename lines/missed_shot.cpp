@@ -32,23 +32,23 @@ void refreshAimTarget(MissedShotState& state) {
     if (state.aimRefreshDue) {
         state.aimRefreshStamp = gameTimer();
         state.aimRefreshDue = false;
-        entityPlayerIsFreeAimingAt(tick.playerIndex, &aimTarget);
+        entityPlayerIsFreeAimingAt(tick.playerIndex, &aim.aimTarget);
     }
     state.aimRefreshDue = hasElapsed(gameTimer(), state.aimRefreshStamp, kAimRefreshMs);
 }
 
 // A target already hit counts as missed only while a bullet passes close to it.
 bool shotMissed(const Vec3& targetPos) {
-    if (!hasEntityBeenDamagedByEntity(aimTarget, tick.playerPed)) return true;
+    if (!hasEntityBeenDamagedByEntity(aim.aimTarget, tick.playerPed)) return true;
     return isBulletInArea(targetPos, kHitTargetBulletM);
 }
 
 bool isFarFoe(const Vec3& playerPos, const Vec3& targetPos) {
-    return !DRAWL_STOPS("dead or dying", isPedDeadOrDying(aimTarget)) &&
-           DRAWL_NEEDS("not human", isPedHuman(aimTarget)) &&
+    return !DRAWL_STOPS("dead or dying", isPedDeadOrDying(aim.aimTarget)) &&
+           DRAWL_NEEDS("not human", isPedHuman(aim.aimTarget)) &&
            DRAWL_NEEDS("nearer than {} m", isAtLeast(distance3d(playerPos, targetPos), kTargetMinRangeM),
                        kTargetMinRangeM) &&
-           DRAWL_NEEDS("not in combat with the player", isPedInCombat(aimTarget, tick.playerPed));
+           DRAWL_NEEDS("not in combat with the player", isPedInCombat(aim.aimTarget, tick.playerPed));
 }
 
 void sayMiss() {
@@ -65,8 +65,8 @@ void missedShotLines(MissedShotState& state) {
     if (!DRAWL_NEEDS("player not shooting", isPedShooting(tick.playerPed))) return;
 
     const Vec3 playerPos = entityCoords(tick.playerPed);
-    const Vec3 targetPos = entityCoords(aimTarget);
-    DRAWL_PED(aimTarget);
+    const Vec3 targetPos = entityCoords(aim.aimTarget);
+    DRAWL_PED(aim.aimTarget);
     if (!DRAWL_NEEDS("hit by the player, and no bullet within {} m of it", shotMissed(targetPos), kHitTargetBulletM)) {
         return;
     }

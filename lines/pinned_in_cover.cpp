@@ -30,7 +30,7 @@ bool gateBOpen(const PinnedState& state) {
     return DRAWL_NEEDS("no fresh draw asked for", state.pinDrawArmed) &&
            DRAWL_NEEDS("player above half health", isHurt(tick.playerPed)) &&
            !DRAWL_STOPS("said: quiet until the player, in cover, is above half health", state.pinSaid) &&
-           DRAWL_AT_LEAST("cover ticks", coverTicks, kPinnedMinCoverTicks);
+           DRAWL_AT_LEAST("cover ticks", fight.coverTicks, kPinnedMinCoverTicks);
 }
 
 // The first companion within reach starts the sequence; the latch fires at every second
@@ -46,7 +46,7 @@ bool startSequence(PinnedState& state, const Vec3& playerPos) {
         state.pinDrawArmed = true;
         if (DRAWL_DWELL(state.pinLatch, kPinnedDwellMs) &&
             DRAWL_NEEDS("player no longer in cover", isPedInCover(tick.playerPed)) &&
-            DRAWL_NEEDS("player not in combat", inCombat)) {
+            DRAWL_NEEDS("player not in combat", fight.inCombat)) {
             speak(registry::said(kBlock, "PLAYER_PINNED_IN_COVER"));
         }
         return true;
@@ -59,7 +59,7 @@ bool startSequence(PinnedState& state, const Vec3& playerPos) {
 void pinnedInCoverLine(PinnedState& state) {
     if (!gateAOpen()) return;
     const Vec3 playerPos = entityCoords(tick.playerPed);
-    if (isBulletInArea(playerPos, kBulletNearM)) ++coverTicks;
+    if (isBulletInArea(playerPos, kBulletNearM)) ++fight.coverTicks;
 
     if (!gateBOpen(state)) {
         if (!isHurt(tick.playerPed)) state.pinSaid = false;

@@ -49,7 +49,7 @@ constexpr Faction kFactions[] = {
 // In a fight the flag can only fall; out of one it follows the health again.
 void updateDominance(PostFightState& state) {
     const bool dominantNow = isHealthDominant(tick.playerPed);
-    state.fightDominant = inCombat ? state.fightDominant && dominantNow : dominantNow;
+    state.fightDominant = fight.inCombat ? state.fightDominant && dominantNow : dominantNow;
 }
 
 bool killedByCarriedWeapon(Ped ped) {
@@ -83,10 +83,10 @@ registry::SaidLine wonFightLine(const PostFightState& state, Ped ped) {
 // also one too far off to be spoken of.
 void examine(PostFightState& state, Ped ped, const Vec3& playerPos) {
     DRAWL_PED(ped);
-    if (fightSeconds >= kOpenAfterFightSeconds) state.wonFightClosed = false;
+    if (fight.fightSeconds >= kOpenAfterFightSeconds) state.wonFightClosed = false;
     if (DRAWL_STOPS("a player", isPedAPlayer(ped)) ||
         DRAWL_STOPS("closed until fight seconds reach {} (now {})", state.wonFightClosed, kOpenAfterFightSeconds,
-                    fightSeconds)) {
+                    fight.fightSeconds)) {
         return;
     }
     if (!isFallenFoe(ped) || !DRAWL_NEEDS("killed by no weapon the player carries", killedByCarriedWeapon(ped))) return;

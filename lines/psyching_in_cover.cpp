@@ -20,7 +20,7 @@ bool gateOpen(const PsychingState& state) {
         return false;
     }
     if (!DRAWL_NEEDS("player below half health", hasHalfHealth(tick.playerPed)) ||
-        DRAWL_STOPS("player unarmed", playerUnarmed)) {
+        DRAWL_STOPS("player unarmed", tick.playerUnarmed)) {
         return false;
     }
     return !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) &&

@@ -20,7 +20,7 @@ constexpr uint32_t kFirstPurchaseHoldMs = 1000;
 bool playerTaskActive(int32_t task) { return isTaskActive(playerPedId(), task); }
 
 void refreshBaseline(PurchaseState& state) {
-    if (!playerTaskActive(kBrowsingTask) || inCombat) {
+    if (!playerTaskActive(kBrowsingTask) || fight.inCombat) {
         state.shelfDrawArmed = true;
         return;
     }
@@ -36,7 +36,7 @@ bool takePurchase(PurchaseState& state) {
     if (!DRAWL_NEEDS("player not buying (flag {})", playerTaskActive(kBuyingTask), kBuyingTask)) return false;
     const int32_t money = cashBalance();
     if (DRAWL_STOPS("money {} not below {}", money >= state.cashBaseline, money, state.cashBaseline) ||
-        DRAWL_STOPS("player in combat", inCombat)) {
+        DRAWL_STOPS("player in combat", fight.inCombat)) {
         return false;
     }
     state.cashBaseline = money;
@@ -62,11 +62,11 @@ void thanksOrCombatEnd(PurchaseState& state) {
     DRAWL_PATH(kThanksLine.name);
     const bool inShop = isInteriorScene();
     if (DRAWL_STOPS("no line in this visit", state.shopLineCount <= 0)) return;
-    if (!DRAWL_STOPS("still in the shop (interior scene)", inShop) && !DRAWL_STOPS("player in combat", inCombat)) {
+    if (!DRAWL_STOPS("still in the shop (interior scene)", inShop) && !DRAWL_STOPS("player in combat", fight.inCombat)) {
         state.shopLineCount = 0;
         speak(kThanksLine);
         state.shelfDrawArmed = true;
-    } else if (inCombat) {
+    } else if (fight.inCombat) {
         state.shopLineCount = 0;  // the visit ends without thanks
         state.shelfDrawArmed = true;
     }

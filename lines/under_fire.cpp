@@ -21,7 +21,7 @@ bool qualifies(const UnderFireState& state, Ped ped) {
     return isFightingFoe(ped, tick.playerPed) &&
            DRAWL_NEEDS("rest until game timer {u}", state.underFireReady,
                        addMs(state.underFireStamp, kUnderFireRestMs)) &&
-           DRAWL_AT_LEAST("fight seconds", fightSeconds, kMinFightSeconds);
+           DRAWL_AT_LEAST("fight seconds", fight.fightSeconds, kMinFightSeconds);
 }
 
 // A good draw, a shooter at middle range and a bullet about start the dwell; a bad draw

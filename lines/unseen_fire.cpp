@@ -17,7 +17,7 @@ constexpr int32_t kUnseenMinRoll = 50;
 constexpr int32_t kUnseenRestMs = registry::rest(kBlock, "unseen_fire_rest").leastMs;
 
 bool gateOpen() {
-    return DRAWL_NEEDS("player not in combat", inCombat) &&
+    return DRAWL_NEEDS("player not in combat", fight.inCombat) &&
            DRAWL_NEEDS("player not in cover", isPedInCover(tick.playerPed)) &&
            !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed));
 }

@@ -16,8 +16,8 @@ bool gateOpen(const CloseQuartersState& state) {
     return !DRAWL_STOPS("on a mission", tick.missionFlag) && !DRAWL_STOPS("several enemies", tick.multipleEnemies) &&
            !DRAWL_STOPS("said: quiet until a tick with several enemies", state.closeQuartersSaid) &&
            !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) &&
-           !DRAWL_STOPS("player unarmed", playerUnarmed) &&
-           DRAWL_AT_LEAST("fight seconds", fightSeconds, kUnseenTauntMinFightSeconds);
+           !DRAWL_STOPS("player unarmed", tick.playerUnarmed) &&
+           DRAWL_AT_LEAST("fight seconds", fight.fightSeconds, kUnseenTauntMinFightSeconds);
 }
 
 // The said-mark is set before the sight test: a firing closes both triggers even when the

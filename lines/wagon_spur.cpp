@@ -23,16 +23,16 @@ static_assert(kPause.leastMs == 0, "the pause is a whole number of seconds from 
 
 // Either pad counts; a closed gate asks the second pad all the same.
 bool spurPressedWithGateOpen() {
-    if (isControlPressed(kKeyboardPad, kSpurControl) && !wagonCooldown.set) return true;
-    return isControlPressed(kSecondPad, kSpurControl) && !wagonCooldown.set;
+    if (isControlPressed(kKeyboardPad, kSpurControl) && !gates.wagonCooldown.set) return true;
+    return isControlPressed(kSecondPad, kSpurControl) && !gates.wagonCooldown.set;
 }
 
 bool inLongFightOffRails() {
-    if (!DRAWL_NEEDS("player not in combat", inCombat)) return false;
+    if (!DRAWL_NEEDS("player not in combat", fight.inCombat)) return false;
     const Ped player = tick.playerPed;
     return !DRAWL_STOPS("player in a boat", isPedInAnyBoat(player)) &&
            !DRAWL_STOPS("player in a train", isPedInAnyTrain(player)) &&
-           DRAWL_AT_LEAST("fight seconds", fightSeconds, kMinFightSeconds);
+           DRAWL_AT_LEAST("fight seconds", fight.fightSeconds, kMinFightSeconds);
 }
 
 void speakMovingLines() {
@@ -41,7 +41,7 @@ void speakMovingLines() {
     if (DRAWL_NEEDS("player not of model player_three", isPedModel(tick.playerPed, kModelJohn))) {
         speak(kHorseWagonLine);
     }
-    wagonCooldown.deadline = static_cast<int32_t>(systemTickCount());
+    gates.wagonCooldown.deadline = static_cast<int32_t>(systemTickCount());
     extendWagonDeadline();
 }
 
@@ -49,16 +49,16 @@ void speakMovingLines() {
 
 void extendWagonDeadline() {
     const int32_t pauseMs = (runtimeRand() % kPauseSteps) * kPauseStepMs;
-    wagonCooldown.deadline = addMs(wagonCooldown.deadline, pauseMs);
+    gates.wagonCooldown.deadline = addMs(gates.wagonCooldown.deadline, pauseMs);
 }
 
 void wagonSpurLines() {
-    if (!DRAWL_NEEDS(wagonCooldown.set ? "pause until tick count {u}" : "spur not pressed on pad 0 or 2",
-                     spurPressedWithGateOpen(), wagonCooldown.deadline)) {
+    if (!DRAWL_NEEDS(gates.wagonCooldown.set ? "pause until tick count {u}" : "spur not pressed on pad 0 or 2",
+                     spurPressedWithGateOpen(), gates.wagonCooldown.deadline)) {
         return;
     }
     // Closed for this tick only unless the moving line below draws a real pause.
-    wagonCooldown.setForThisTick(tickNow);
+    gates.wagonCooldown.setForThisTick(tick.tickNow);
     const Vehicle vehicle = vehiclePedIsUsing(tick.playerPed);
     if (!inLongFightOffRails()) return;
     if (entitySpeed(vehicle) > kMovingSpeedMps) {

@@ -26,8 +26,8 @@ struct LineBlock {
     Lines tick(int32_t seconds, bool fighting = false) {
         const size_t before = fight.direct.host.speech().size();
         fight.snapshot();
-        fightSeconds = seconds;
-        inCombat = fighting;
+        ::fight.fightSeconds = seconds;
+        ::fight.inCombat = fighting;
         Block(state);
         EXPECT_TRUE(fight.error().empty()) << fight.error();
         Lines said;

@@ -11,25 +11,6 @@
 
 namespace fighttest {
 
-inline void resetSharedState() {
-    tick = TickSnapshot{};
-    tickNow = 0;
-    playerUnarmed = false;
-    inCombat = false;
-    fightSeconds = 0;
-    fightEngaged = false;
-    tauntReady = false;
-    groupFoeFlag = false;
-    enemyFar = false;
-    lastPedDistance = 0.0;
-    aimTarget = 0;
-    aimTargetDistance = 0.0;
-    coverTicks = 0;
-    fightSecondGate = CooldownGate{};
-    tauntCooldown = CooldownGate{};
-    wagonCooldown = CooldownGate{};
-    blizzardCooldown = CooldownGate{};
-}
 
 struct FightWorld {
     explicit FightWorld(const std::string& json) : direct(json) { resetSharedState(); }

@@ -151,9 +151,9 @@ TEST(Distance, EveryDistanceTestTakesAnUnknownDistanceAsFar) {
                  "peds": [{"id": "x"}]})");
              placeAt(w.ped("x"), d);
              w.trackerTick();  // the range pass measures the last ped
-             tauntReady = true;
+             ::fight.tauntReady = true;
              w.trackerTick();
-             return !tauntReady;
+             return !::fight.tauntReady;
          }},
         {"fight tracker: an aimed-at foe at least 20 m off readies a taunt", 20.0f, true, true, true, [](float d) {
              FightWorld w(R"({"name": "aim", "duration_ms": 1000,
@@ -162,14 +162,14 @@ TEST(Distance, EveryDistanceTestTakesAnUnknownDistanceAsFar) {
              placeAt(w.ped("x"), d);
              w.trackerTick();  // the shot engages the fight
              w.trackerTick();
-             return tauntReady;
+             return ::fight.tauntReady;
          }},
         {"fight tracker: a foe at least 20 m off is far", 20.0f, true, true, true, [](float d) {
              FightWorld w(R"({"name": "far", "duration_ms": 1000, "player": {"in_combat": true},
                  "peds": [{"id": "x", "combat_with": ["player"]}]})");
              placeAt(w.ped("x"), d);
              w.trackerTick();
-             return enemyFar;
+             return ::fight.enemyFar;
          }},
         {"post-fight: a body within 30 m is spoken of", 30.0f, true, false, false, [](float d) {
              Block<PostFightState, postFightLines> b(R"({"name": "won", "duration_ms": 1000,
@@ -225,7 +225,7 @@ TEST(Distance, EveryDistanceTestTakesAnUnknownDistanceAsFar) {
                  "player": {"in_cover": true, "health": 100, "max_health": 200},
                  "peds": [{"id": "x", "group": "REL_GANG_DUTCHS"}]})");
              placeAt(b.fight.ped("x"), d);
-             coverTicks = 21;
+             ::fight.coverTicks = 21;
              b.tick(0, true);
              return b.state.pinSaid;
          }},

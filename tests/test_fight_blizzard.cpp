@@ -37,12 +37,12 @@ TEST(BlizzardSpur, GateIsSetForTheTickWhenStoppedAfterTheHostileTestAndNotBefore
     for (const Case& c : cases) {
         FightWorld world(c.json);
         world.snapshot();
-        inCombat = c.inCombatBefore;
-        blizzardCooldown.deadline = 12345;  // a stale deadline must not survive a setting
+        ::fight.inCombat = c.inCombatBefore;
+        gates.blizzardCooldown.deadline = 12345;  // a stale deadline must not survive a setting
         blizzardSpurLine();
         EXPECT_TRUE(world.direct.host.speech().empty()) << c.why;
-        EXPECT_EQ(blizzardCooldown.set, c.gateSet) << c.why;
-        EXPECT_EQ(blizzardCooldown.deadline, c.gateSet ? tickNow : 12345) << c.why;
+        EXPECT_EQ(gates.blizzardCooldown.set, c.gateSet) << c.why;
+        EXPECT_EQ(gates.blizzardCooldown.deadline, c.gateSet ? tick.tickNow : 12345) << c.why;
     }
 }
 
@@ -52,9 +52,9 @@ TEST(BlizzardSpur, LineRestsThirtyThousandSecondsPlusTheDrawAcrossTheWrap) {
     blizzardSpurLine();
     ASSERT_EQ(world.direct.host.speech().size(), 1u);
     EXPECT_EQ(world.direct.host.speech()[0].line, "spurs_horse_blizzard");
-    EXPECT_TRUE(blizzardCooldown.set);
+    EXPECT_TRUE(gates.blizzardCooldown.set);
     // 32767 % 60 = 7: 30007 s from a tick count 7296 ms short of 2^32.
-    EXPECT_EQ(static_cast<uint32_t>(blizzardCooldown.deadline), 4294960000u + 30007000u);
+    EXPECT_EQ(static_cast<uint32_t>(gates.blizzardCooldown.deadline), 4294960000u + 30007000u);
 }
 
 }  // namespace

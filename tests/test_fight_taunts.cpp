@@ -27,8 +27,8 @@ std::string fightWorld(const std::string& playerExtra = "", uint32_t tickCountSt
 struct TauntMoment {
     explicit TauntMoment(const std::string& json, std::vector<int32_t> draws) : fight(json) {
         fight.snapshot();
-        fightSeconds = 10;
-        tauntReady = true;
+        ::fight.fightSeconds = 10;
+        ::fight.tauntReady = true;
         draws.push_back(kSentinelDraw);
         fight.world().crtQueue = draws;
     }
@@ -74,7 +74,7 @@ TEST(CombatTaunts, EnemyTableByStandingNumbersDistanceAndShout) {
         TauntMoment moment(fightWorld(std::string(R"(, "model": ")") + c.model + "\""), {99, 0, c.r3});
         tick.standing = c.standing;
         tick.multipleEnemies = c.multiple;
-        enemyFar = c.far;
+        ::fight.enemyFar = c.far;
         tauntFoes();
         const std::string what = "standing " + std::to_string(c.standing) + (c.multiple ? " several" : " one") +
                                  (c.far ? " far r3 " + std::to_string(c.r3) : " near") + " " + c.model;
@@ -88,7 +88,7 @@ TEST(CombatTaunts, EnemyTableByStandingNumbersDistanceAndShout) {
 TEST(CombatTaunts, ShoutAndFarTauntGoOutInOneTickOnTheirOwnRecords) {
     TauntMoment moment(fightWorld(R"(, "model": "player_three")"), {99, 0, 50});
     tick.standing = -1;
-    enemyFar = true;
+    ::fight.enemyFar = true;
     tauntFoes();
     const auto& speech = moment.fight.direct.host.speech();
     ASSERT_EQ(speech.size(), 2u);
@@ -112,7 +112,7 @@ TEST(CombatTaunts, LawTableOnTheMainRecord) {
     for (const Case& c : cases) {
         TauntMoment moment(fightWorld(), {99, 50});
         tick.standing = c.standing;
-        enemyFar = c.far;
+        ::fight.enemyFar = c.far;
         tauntFoes();
         EXPECT_EQ(moment.said(), Lines{c.line}) << c.standing << (c.far ? " far" : " near");
         EXPECT_EQ(moment.nextDraw(), kSentinelDraw) << "the law taunts draw no third number";
@@ -131,7 +131,7 @@ TEST(CombatTaunts, LawOnlyForAWantedPlayerWithNoGroupFoeAndAnEvenDraw) {
     for (const Case& c : cases) {
         TauntMoment moment(fightWorld(), {99, c.r2});
         moment.fight.world().readings.wantedLevel = c.wanted;
-        groupFoeFlag = c.groupFoe;
+        ::fight.groupFoeFlag = c.groupFoe;
         tauntFoes();
         const Lines expected{c.law ? "PLAYER_TAUNT_LAW_POS_NEAR@main" : "PLAYER_TAUNT_SINGLE_ENEMY_POS_NEAR@main"};
         EXPECT_EQ(moment.said(), expected) << "r2 " << c.r2 << " wanted " << c.wanted << " group foe " << c.groupFoe;
@@ -153,14 +153,14 @@ TEST(CombatTaunts, ADrawOfTwentyFiveOrLessPausesFiveToThirtyFourSecondsOfTickCou
     for (const Case& c : cases) {
         TauntMoment moment(fightWorld("", c.tickCountStart), {c.r1, c.pauseDraw});
         tauntFoes();
-        EXPECT_TRUE(tauntCooldown.set);
+        EXPECT_TRUE(gates.tauntCooldown.set);
         if (c.pauseMs) {
             EXPECT_TRUE(moment.said().empty()) << "a pause says nothing";
-            EXPECT_EQ(static_cast<uint32_t>(tauntCooldown.deadline), c.tickCountStart + c.pauseMs) << "r1 " << c.r1;
+            EXPECT_EQ(static_cast<uint32_t>(gates.tauntCooldown.deadline), c.tickCountStart + c.pauseMs) << "r1 " << c.r1;
             EXPECT_EQ(moment.nextDraw(), kSentinelDraw);
         } else {
             EXPECT_EQ(moment.said().size(), 1u) << "r1 " << c.r1 << " goes on to speak";
-            EXPECT_EQ(tauntCooldown.deadline, tickNow) << "a spoken taunt sets the gate for this tick only";
+            EXPECT_EQ(gates.tauntCooldown.deadline, tick.tickNow) << "a spoken taunt sets the gate for this tick only";
         }
     }
 }
@@ -171,27 +171,27 @@ TEST(CombatTaunts, PauseRunsFromTheClockAtThePauseNotFromTheTicksStart) {
     TauntMoment moment(fightWorld(), {0, 0});
     moment.fight.direct.host.scriptWait(1000);
     const uint32_t atPause = moment.fight.direct.host.tickCount();
-    ASSERT_GE(atPause - static_cast<uint32_t>(tickNow), 1000u);
+    ASSERT_GE(atPause - static_cast<uint32_t>(tick.tickNow), 1000u);
     tauntFoes();
-    EXPECT_EQ(static_cast<uint32_t>(tauntCooldown.deadline), atPause + 5000u);
+    EXPECT_EQ(static_cast<uint32_t>(gates.tauntCooldown.deadline), atPause + 5000u);
 }
 
 TEST(CombatTaunts, PauseBlocksBothWaysUntilItsDeadline) {
     TauntMoment moment(fightWorld(R"(, "damaged_non_animal": true)"), {0, 0});
     tauntFoes();
-    ASSERT_TRUE(tauntCooldown.set);
-    const uint32_t pauseEnd = static_cast<uint32_t>(tauntCooldown.deadline);
+    ASSERT_TRUE(gates.tauntCooldown.set);
+    const uint32_t pauseEnd = static_cast<uint32_t>(gates.tauntCooldown.deadline);
     moment.fight.world().crtQueue = {99, 0, kSentinelDraw};
     moment.fight.ped("player").damagedNonAnimal = true;
     while (moment.fight.direct.host.tickCount() < pauseEnd) {
         moment.fight.snapshot();
-        tauntReady = true;
+        ::fight.tauntReady = true;
         tauntFoes();
         moment.fight.direct.nextFrame();
     }
     EXPECT_TRUE(moment.said().empty()) << "nothing during the pause";
     moment.fight.snapshot();
-    tauntReady = true;
+    ::fight.tauntReady = true;
     tauntFoes();
     EXPECT_EQ(moment.said(), Lines{"PLAYER_TAUNT_SINGLE_ENEMY_POS_NEAR@main"});
 }
@@ -201,22 +201,22 @@ TEST(CombatTaunts, BusyPlayerGetsNoTauntButThePassStillClosesTheGateForThisTick)
         TauntMoment moment(fightWorld(std::string(R"(, "damaged_non_animal": true, ")") + state + R"(": true)"), {99});
         tauntFoes();
         EXPECT_TRUE(moment.said().empty()) << state;
-        EXPECT_TRUE(tauntCooldown.set) << state;
-        EXPECT_EQ(tauntCooldown.deadline, tickNow) << state;
+        EXPECT_TRUE(gates.tauntCooldown.set) << state;
+        EXPECT_EQ(gates.tauntCooldown.deadline, tick.tickNow) << state;
         EXPECT_FALSE(moment.fight.ped("player").damagedNonAnimal) << state << ": the ped action was called";
         EXPECT_EQ(moment.nextDraw(), kSentinelDraw) << state;
         moment.fight.direct.nextFrame();
         moment.fight.snapshot();
-        EXPECT_FALSE(tauntCooldown.set) << state << ": open again at the next tick";
+        EXPECT_FALSE(gates.tauntCooldown.set) << state << ": open again at the next tick";
     }
 }
 
 TEST(CombatTaunts, NothingBeforeTenFightSeconds) {
     for (const int32_t seconds : {0, 9, 10}) {
         TauntMoment moment(fightWorld(), {99, 0});
-        fightSeconds = seconds;
+        ::fight.fightSeconds = seconds;
         tauntFoes();
-        EXPECT_EQ(tauntCooldown.set, seconds >= 10) << seconds;
+        EXPECT_EQ(gates.tauntCooldown.set, seconds >= 10) << seconds;
         EXPECT_EQ(moment.said().size(), seconds >= 10 ? 1u : 0u) << seconds;
     }
 }
@@ -240,11 +240,11 @@ TEST(CombatTaunts, SecondWayOpensOnlyForAHealthyPlayerFreeToSpeak) {
     };
     for (const Case& c : cases) {
         TauntMoment moment(fightWorld(c.player), {99, 0});
-        tauntReady = false;
+        ::fight.tauntReady = false;
         tick.speechGate = c.gateOpen;
         const bool damagedBefore = moment.fight.ped("player").damagedNonAnimal;
         tauntFoes();
-        EXPECT_EQ(tauntCooldown.set, c.opens) << c.why;
+        EXPECT_EQ(gates.tauntCooldown.set, c.opens) << c.why;
         EXPECT_EQ(moment.nextDraw(), c.opens ? 0 : 99) << c.why << ": the pause draw is taken only in the body";
         EXPECT_TRUE(moment.said().empty()) << c.why;
         EXPECT_EQ(moment.fight.ped("player").damagedNonAnimal, c.opens ? false : damagedBefore)
@@ -257,14 +257,14 @@ TEST(CombatTaunts, FirstWayNeedsTheSpeechGateAndAnOpenCooldown) {
         TauntMoment moment(fightWorld(), {99, 0});
         tick.speechGate = false;
         tauntFoes();
-        EXPECT_FALSE(tauntCooldown.set);
+        EXPECT_FALSE(gates.tauntCooldown.set);
         EXPECT_TRUE(moment.said().empty());
     }
     {
         TauntMoment moment(fightWorld(R"(, "damaged_non_animal": true)"), {99, 0});
-        tauntCooldown = {true, addMs(tickNow, 3000)};
+        gates.tauntCooldown = {true, addMs(tick.tickNow, 3000)};
         tauntFoes();
-        EXPECT_EQ(tauntCooldown.deadline, addMs(tickNow, 3000)) << "a running pause is left alone";
+        EXPECT_EQ(gates.tauntCooldown.deadline, addMs(tick.tickNow, 3000)) << "a running pause is left alone";
         EXPECT_TRUE(moment.said().empty());
         EXPECT_EQ(moment.nextDraw(), 99);
     }

@@ -32,19 +32,19 @@ TEST(FightTracker, CountsNoSecondsUntilAnotherPedShootsThenOnePerSecondOfTickCou
     for (const uint32_t start : {0u, 0x80000000u - 3000u, 0xFFFFFFFFu - 3000u}) {
         FightWorld fight(gunfight(start));
         fight.trackerTicksFor(5000);
-        EXPECT_TRUE(inCombat);
-        EXPECT_EQ(fightSeconds, 0) << "nobody has fired yet";
+        EXPECT_TRUE(::fight.inCombat);
+        EXPECT_EQ(::fight.fightSeconds, 0) << "nobody has fired yet";
 
         fight.ped("outlaw").shooting = true;
         fight.trackerTick();  // the engage pass sees the shot; counting starts next tick
-        EXPECT_EQ(fightSeconds, 0);
+        EXPECT_EQ(::fight.fightSeconds, 0);
         std::vector<uint32_t> countedAt;  // tick count at each new second
-        for (int guard = 0; fightSeconds < 8 && guard < 2000; ++guard) {
-            const int32_t before = fightSeconds;
+        for (int guard = 0; ::fight.fightSeconds < 8 && guard < 2000; ++guard) {
+            const int32_t before = ::fight.fightSeconds;
             const uint32_t now = fight.direct.host.tickCount();
             fight.trackerTick();
-            if (fightSeconds != before) countedAt.push_back(now);
-            ASSERT_LE(fightSeconds, before + 1);
+            if (::fight.fightSeconds != before) countedAt.push_back(now);
+            ASSERT_LE(::fight.fightSeconds, before + 1);
         }
         ASSERT_EQ(countedAt.size(), 8u) << "eight seconds within 2000 ticks of 10 ms";
         EXPECT_EQ(countedAt[0], 0u + start + 5010u) << "the first second is counted at once";
@@ -59,8 +59,8 @@ TEST(FightTracker, LeavingCombatEndsTheCountInThatTickAndTheNextFightStartsAtZer
     FightWorld fight(gunfight());
     fight.ped("outlaw").shooting = true;
     fight.trackerTicksFor(4000);
-    ASSERT_GE(fightSeconds, 4);
-    EXPECT_TRUE(tauntReady);
+    ASSERT_GE(::fight.fightSeconds, 4);
+    EXPECT_TRUE(::fight.tauntReady);
 
     // The player's "has hit someone" mark is wiped only once he is out of combat.
     fight.ped("player").damagedNonAnimal = true;
@@ -71,19 +71,19 @@ TEST(FightTracker, LeavingCombatEndsTheCountInThatTickAndTheNextFightStartsAtZer
     fight.ped("outlaw").combatWith.clear();
     // The first tick out of combat still counts a second on last tick's state once the gate
     // has run out; the count ends at 0 all the same.
-    fightSecondGate.set = false;
-    const int32_t before = fightSeconds;
+    gates.fightSecondGate.set = false;
+    const int32_t before = ::fight.fightSeconds;
     fight.trackerTick();
-    EXPECT_EQ(fightSeconds, 0) << "was " << before;
-    EXPECT_FALSE(inCombat);
-    EXPECT_FALSE(tauntReady);
+    EXPECT_EQ(::fight.fightSeconds, 0) << "was " << before;
+    EXPECT_FALSE(::fight.inCombat);
+    EXPECT_FALSE(::fight.tauntReady);
     EXPECT_FALSE(fight.ped("player").damagedNonAnimal) << "wiped by the tick out of combat";
     fight.trackerTicksFor(3000);
-    EXPECT_EQ(fightSeconds, 0) << "no counting out of combat, even with a shooter listed";
+    EXPECT_EQ(::fight.fightSeconds, 0) << "no counting out of combat, even with a shooter listed";
 
     fight.ped("player").inCombat = true;
     fight.trackerTicksFor(20);
-    EXPECT_EQ(fightSeconds, 1) << "a new fight counts from zero, the shooter seen at once";
+    EXPECT_EQ(::fight.fightSeconds, 1) << "a new fight counts from zero, the shooter seen at once";
 }
 
 // A wait earlier in the tick (a shop or looting hold) moves the tick count on; the second's
@@ -95,10 +95,10 @@ TEST(FightTracker, FightSecondDeadlineIsReadFromTheClockNotFromTheTicksStart) {
     fight.snapshot();
     fight.direct.host.scriptWait(1000);
     const uint32_t afterHold = fight.direct.host.tickCount();
-    ASSERT_GE(afterHold - static_cast<uint32_t>(tickNow), 1000u);
+    ASSERT_GE(afterHold - static_cast<uint32_t>(tick.tickNow), 1000u);
     trackFight();
-    EXPECT_EQ(fightSeconds, 1);
-    EXPECT_EQ(static_cast<uint32_t>(fightSecondGate.deadline), afterHold + 1000u);
+    EXPECT_EQ(::fight.fightSeconds, 1);
+    EXPECT_EQ(static_cast<uint32_t>(gates.fightSecondGate.deadline), afterHold + 1000u);
 }
 
 TEST(FightTracker, ASecondEasesTheCoverCountDownToOneNeverBelow) {
@@ -107,12 +107,12 @@ TEST(FightTracker, ASecondEasesTheCoverCountDownToOneNeverBelow) {
         int32_t after;
     };
     for (const Case c : {Case{5, 4}, Case{2, 1}, Case{1, 1}, Case{0, 0}, Case{-3, -3}}) {
-        fighttest::resetSharedState();
-        coverTicks = c.before;
-        fightSecondGate.deadline = 0x7FFFFF00;
+        ::resetSharedState();
+        ::fight.coverTicks = c.before;
+        gates.fightSecondGate.deadline = 0x7FFFFF00;
         advanceFightSecond();
-        EXPECT_EQ(coverTicks, c.after) << "from " << c.before;
-        EXPECT_EQ(fightSecondGate.deadline, static_cast<int32_t>(0x7FFFFF00u + 1000u)) << "wraps, no overflow";
+        EXPECT_EQ(::fight.coverTicks, c.after) << "from " << c.before;
+        EXPECT_EQ(gates.fightSecondGate.deadline, static_cast<int32_t>(0x7FFFFF00u + 1000u)) << "wraps, no overflow";
     }
 }
 
@@ -128,7 +128,7 @@ TEST(FightTracker, HostileInViewSetsTauntReadyOnlyWhenArmedAndEngaged) {
         fight.ped("player").weapons[0] = sim::joaat(c.weapon);
         fight.ped("outlaw").shooting = c.shooting;
         fight.trackerTick();
-        EXPECT_EQ(tauntReady, c.ready) << c.weapon << (c.shooting ? " shooting" : " silent");
+        EXPECT_EQ(::fight.tauntReady, c.ready) << c.weapon << (c.shooting ? " shooting" : " silent");
     }
 }
 
@@ -148,13 +148,13 @@ TEST(FightTracker, AimedAtFoeSetsTauntReadyFromTwentyMetresOn) {
         fight.ped("player").weapons[0] = sim::joaat(c.weapon);
         fight.ped("outlaw").pos = {c.x, 0.0f, 30.0f};  // height plays no part
         fight.trackerTick();
-        EXPECT_TRUE(fightEngaged);
-        EXPECT_EQ(aimTarget, fight.world().handleOf("outlaw"));
-        EXPECT_DOUBLE_EQ(aimTargetDistance, static_cast<double>(c.x));
+        EXPECT_TRUE(::fight.fightEngaged);
+        EXPECT_EQ(aim.aimTarget, fight.world().handleOf("outlaw"));
+        EXPECT_DOUBLE_EQ(aim.aimTargetDistance, static_cast<double>(c.x));
         // The aimed-at foe is judged before the engage pass sees the shooter, on the previous
         // tick's engaged mark, so readiness from the aim shows from the second tick.
         fight.trackerTick();
-        EXPECT_EQ(tauntReady, c.ready) << c.x << " m, " << c.weapon;
+        EXPECT_EQ(::fight.tauntReady, c.ready) << c.x << " m, " << c.weapon;
     }
 }
 
@@ -176,8 +176,8 @@ TEST(FightTracker, ListedPlayersNeitherEngageTheFightNorReadyATaunt) {
         fight.trackerTick();
         const std::string what = std::string("shooter a player ") + (c.shooterIsPlayer ? "yes" : "no") +
                                  ", seer a player " + (c.seerIsPlayer ? "yes" : "no");
-        EXPECT_EQ(fightEngaged, c.engaged) << what;
-        EXPECT_EQ(tauntReady, c.ready) << what;
+        EXPECT_EQ(::fight.fightEngaged, c.engaged) << what;
+        EXPECT_EQ(::fight.tauntReady, c.ready) << what;
     }
 }
 
@@ -191,21 +191,21 @@ TEST(FightTracker, AnyOfSixPlayerStatesCancelsTauntReadyWhenPedsAreListed) {
             "player": {"in_combat": true, "aim_target": "outlaw"},
             "peds": [{"id": "outlaw", "pos": [25, 0, 0], "combat_with": ["player"], "shooting": true}]})");
         fight.trackerTicksFor(30);
-        ASSERT_TRUE(tauntReady);
+        ASSERT_TRUE(::fight.tauntReady);
         fight.ped("player").*states[i] = true;
         fight.ped("player").aimTarget.clear();
         fight.trackerTick();
-        EXPECT_FALSE(tauntReady) << "state " << i;
+        EXPECT_FALSE(::fight.tauntReady) << "state " << i;
 
         // With an empty list the six states are not asked.
         fight.ped("player").aimTarget = "outlaw";
         fight.trackerTick();
-        ASSERT_TRUE(tauntReady);
+        ASSERT_TRUE(::fight.tauntReady);
         fight.ped("player").listed = false;
         fight.world().peds.clear();
         fight.ped("player").aimTarget.clear();
         fight.trackerTick();
-        EXPECT_TRUE(tauntReady) << "state " << i << " with nobody listed";
+        EXPECT_TRUE(::fight.tauntReady) << "state " << i << " with nobody listed";
     }
 }
 
@@ -232,11 +232,11 @@ TEST(FightTracker, BystanderSpoilsTheTauntOnlyWhenLastTicksLastPedStoodThirtyMet
         fight.ped("last").human = c.bystander == Bystander::last;
         fight.ped("last").pos = {c.lastX, 0.0f, 50.0f};
         fight.trackerTicksFor(30);  // readiness from the aim step, lastPedDistance from the range pass
-        ASSERT_DOUBLE_EQ(lastPedDistance, static_cast<double>(c.lastX));
+        ASSERT_DOUBLE_EQ(::fight.lastPedDistance, static_cast<double>(c.lastX));
         fight.ped("player").aimTarget.clear();
         fight.trackerTick();
         const char* const where[] = {"first", "last", "none"};
-        EXPECT_EQ(tauntReady, c.ready) << c.lastX << " m, bystander " << where[static_cast<int>(c.bystander)];
+        EXPECT_EQ(::fight.tauntReady, c.ready) << c.lastX << " m, bystander " << where[static_cast<int>(c.bystander)];
     }
 }
 
@@ -253,7 +253,7 @@ TEST(FightTracker, GroupFoeFlagHoldsForTheLastListedPedAlone) {
         FightWorld fight(R"({"name": "group", "duration_ms": 1000, "player": {"in_combat": true}, "peds": [)" +
                          c.peds + "]}");
         fight.trackerTick();
-        EXPECT_EQ(groupFoeFlag, c.flag) << c.peds;
+        EXPECT_EQ(::fight.groupFoeFlag, c.flag) << c.peds;
     }
 }
 
@@ -280,7 +280,7 @@ TEST(FightTracker, EnemyFarFollowsTheLastLivingHumanFoeInListOrder) {
         fight.ped("a").pos = {0.0f, c.first, 0.0f};
         fight.ped("b").pos = {c.second, 0.0f, -40.0f};  // 2D: the height is ignored
         fight.trackerTick();
-        EXPECT_EQ(enemyFar, c.far) << c.first << " then " << c.second << c.secondExtra;
+        EXPECT_EQ(::fight.enemyFar, c.far) << c.first << " then " << c.second << c.secondExtra;
     }
 }
 
@@ -288,15 +288,15 @@ TEST(FightTracker, EmptyListKeepsTheLastPedResults) {
     FightWorld fight(R"({"name": "empty", "duration_ms": 1000, "player": {"in_combat": true},
         "peds": [{"id": "foe", "pos": [0, 40, 0], "group": "0xCB2DC17A", "combat_with": ["player"]}]})");
     fight.trackerTick();
-    ASSERT_TRUE(groupFoeFlag);
-    ASSERT_TRUE(enemyFar);
-    ASSERT_DOUBLE_EQ(lastPedDistance, 40.0);
+    ASSERT_TRUE(::fight.groupFoeFlag);
+    ASSERT_TRUE(::fight.enemyFar);
+    ASSERT_DOUBLE_EQ(::fight.lastPedDistance, 40.0);
     fight.ped("player").listed = false;
     fight.world().peds.clear();
     fight.trackerTicksFor(500);
-    EXPECT_TRUE(groupFoeFlag);
-    EXPECT_TRUE(enemyFar);
-    EXPECT_DOUBLE_EQ(lastPedDistance, 40.0);
+    EXPECT_TRUE(::fight.groupFoeFlag);
+    EXPECT_TRUE(::fight.enemyFar);
+    EXPECT_DOUBLE_EQ(::fight.lastPedDistance, 40.0);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST(GangEngagement, AClosedGateAsksForAFreshDraw) {
     Engage closedSpeech;
     closedSpeech.fight.snapshot();
     tick.speechGate = false;
-    fightSeconds = 10;
+    ::fight.fightSeconds = 10;
     gangEngagementLine(closedSpeech.state);
     EXPECT_TRUE(closedSpeech.fight.direct.host.speech().empty());
     EXPECT_TRUE(closedSpeech.state.engageDrawArmed) << "speech gate closed";
@@ -105,7 +105,7 @@ TEST(GangEngagement, AnEmptyListLeavesTheDrawFlagAsItWas) {
         e.state.engageDrawArmed = armed;
         e.fight.snapshot();
         tick.multipleEnemies = true;  // as if the census had counted two
-        fightSeconds = 10;
+        ::fight.fightSeconds = 10;
         gangEngagementLine(e.state);
         EXPECT_EQ(e.state.engageDrawArmed, armed);
         EXPECT_EQ(e.state.engageDraw, 50) << "no draw without peds";

@@ -33,9 +33,9 @@ std::string overABody(Listing listing = Listing::playerFirst) {
 
 void lootTick(LootingState& state, bool fighting = false) {
     simtest::newTick();
-    inCombat = fighting;
+    ::fight.inCombat = fighting;
     lootingLines(state);
-    inCombat = false;
+    ::fight.inCombat = false;
 }
 
 TEST(Looting, AClosedGateSpeaksNothingAndAsksForAFreshDraw) {
@@ -59,9 +59,9 @@ TEST(Looting, AClosedGateSpeaksNothingAndAsksForAFreshDraw) {
         state.lootDraw = 90;
         simtest::newTick();
         tick.speechGate = c.speechGateOpen;
-        inCombat = c.fighting;
+        ::fight.inCombat = c.fighting;
         lootingLines(state);
-        inCombat = false;
+        ::fight.inCombat = false;
         EXPECT_TRUE(direct.host.speech().empty()) << c.why;
         EXPECT_TRUE(state.lootDrawArmed) << c.why;
     }

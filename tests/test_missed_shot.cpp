@@ -70,7 +70,7 @@ TEST(MissedShot, TheAimIsAskedAgainInThePassAfter500MsOfAiming) {
     for (int tickIndex = 0; tickIndex <= 25; ++tickIndex) {
         simtest::newTick();
         const size_t before = direct.host.trace().size();
-        aimTarget = 0;
+        aim.aimTarget = 0;
         missedShotLines(state);
         bool queried = false;
         for (size_t i = before; i < direct.host.trace().size(); ++i) {
@@ -78,9 +78,9 @@ TEST(MissedShot, TheAimIsAskedAgainInThePassAfter500MsOfAiming) {
         }
         if (queried) {
             queriedAt += std::to_string(direct.host.offsetMs()) + " ";
-            EXPECT_EQ(aimTarget, direct.host.world().handleOf("foe"));
+            EXPECT_EQ(aim.aimTarget, direct.host.world().handleOf("foe"));
         } else {
-            EXPECT_EQ(aimTarget, 0) << "nothing else writes it at " << direct.host.offsetMs() << " ms";
+            EXPECT_EQ(aim.aimTarget, 0) << "nothing else writes it at " << direct.host.offsetMs() << " ms";
         }
         direct.nextFrame();
     }

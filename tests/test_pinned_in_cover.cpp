@@ -25,11 +25,11 @@ constexpr const char* kHurtInCover =
 // One tick's pinned block on a fresh snapshot, from the given counter.
 int32_t coverTicksAfterOneTick(const std::string& json, int32_t before, PinnedState& state) {
     simtest::DirectHost direct(json);
-    coverTicks = before;
+    ::fight.coverTicks = before;
     simtest::newTick();
     pinnedInCoverLine(state);
     EXPECT_TRUE(direct.host.error().empty()) << direct.host.error();
-    return coverTicks;
+    return ::fight.coverTicks;
 }
 
 TEST(PinnedInCover, CoverTicksRiseByOneOnlyInCoverUnderFire) {

@@ -217,7 +217,7 @@ TEST(PostFight, AClosedGateOrNoPedsChangesNothing) {
         pf.dwellRunOut();
         pf.fight.snapshot();
         tick.speechGate = c.speechGate;
-        fightSeconds = 10;
+        ::fight.fightSeconds = 10;
         postFightLines(pf.state);
         EXPECT_TRUE(pf.fight.direct.host.speech().empty()) << c.why;
         EXPECT_TRUE(pf.state.fightDominant) << c.why;

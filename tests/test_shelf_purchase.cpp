@@ -30,7 +30,7 @@ std::vector<std::string> lines(const sim::StandIn& host) {
 
 // One tick of the shelf block, from a fresh snapshot, out of combat.
 void shelfTick(PurchaseState& state) {
-    inCombat = false;
+    ::fight.inCombat = false;
     simtest::newTick();
     shelfPurchaseLines(state);
 }
@@ -169,9 +169,9 @@ TEST(ShelfPurchase, ThanksOnlyOutOfCombatAndEitherEndOfTheVisitAsksForAFreshDraw
         state.shopLineCount = 1;
         state.shelfDrawArmed = false;
         simtest::newTick();
-        inCombat = c.fighting;
+        ::fight.inCombat = c.fighting;
         shelfPurchaseLines(state);
-        inCombat = false;
+        ::fight.inCombat = false;
         const std::string why = std::string(c.fighting ? "fighting" : "calm") + (c.browsing ? ", browsing" : "");
         const std::vector<std::string> expected =
             c.thanks ? std::vector<std::string>{"PLAYER_SHOP_THANKS_NEUTRAL"} : std::vector<std::string>{};
@@ -196,9 +196,9 @@ TEST(ShelfPurchase, BrowsingOutOfCombatRenewsTheReadingAndDrawsOncePerStretch) {
         state.shelfDraw = 5;
         for (int i = 0; i < 2; ++i) {
             simtest::newTick();
-            inCombat = c.fighting;
+            ::fight.inCombat = c.fighting;
             shelfPurchaseLines(state);
-            inCombat = false;
+            ::fight.inCombat = false;
         }
         const std::string why = std::string(c.browsing ? "browsing" : "not browsing") + (c.fighting ? ", fighting" : "");
         EXPECT_EQ(state.cashBaseline, c.renewed ? 70 : 100) << why;
@@ -225,9 +225,9 @@ TEST(ShelfPurchase, NoPurchaseWhileBrowsingOrFightingOrNotBuying) {
         PurchaseState state;
         state.cashBaseline = 100;
         simtest::newTick();
-        inCombat = c.fighting;
+        ::fight.inCombat = c.fighting;
         shelfPurchaseLines(state);
-        inCombat = false;
+        ::fight.inCombat = false;
         EXPECT_TRUE(direct.host.speech().empty()) << c.why;
     }
 }

@@ -33,12 +33,12 @@ TEST(TickSnapshot, OnlyTheMissionFlagTogetherWithEachQueryResetsFightSecondsOrCl
         FightWorld world(R"({"name": "snapshot", "duration_ms": 1000, "player": {"any_speech": )" +
                          jsonBool(c.speaking) + R"(}, "world": {"mission_flag": )" + jsonBool(c.mission) +
                          R"(, "utopia1_loaded": )" + jsonBool(c.utopia) + "}}");
-        fightSeconds = 7;
+        ::fight.fightSeconds = 7;
         tick.speechGate = !c.gateOpen;  // must be recomputed, not left over
         world.snapshot();
         const std::string what = std::string("mission ") + jsonBool(c.mission) + ", speaking " + jsonBool(c.speaking) +
                                  ", utopia1 " + jsonBool(c.utopia);
-        EXPECT_EQ(fightSeconds, c.reset ? 0 : 7) << what;
+        EXPECT_EQ(::fight.fightSeconds, c.reset ? 0 : 7) << what;
         EXPECT_EQ(tick.speechGate, c.gateOpen) << what;
     }
 }
@@ -72,9 +72,9 @@ TEST(TickSnapshot, UnarmedMeansTheFirstCellHoldsTheUnarmedWeapon) {
     for (const Case& c : cases) {
         FightWorld world(std::string(R"({"name": "unarmed", "duration_ms": 1000, "player": {"weapons": )") +
                          c.weapons + "}}");
-        playerUnarmed = !c.unarmed;  // must be recomputed, not left over
+        tick.playerUnarmed = !c.unarmed;  // must be recomputed, not left over
         world.snapshot();
-        EXPECT_EQ(playerUnarmed, c.unarmed) << c.weapons;
+        EXPECT_EQ(tick.playerUnarmed, c.unarmed) << c.weapons;
     }
 }
 

@@ -50,18 +50,18 @@ TEST(CooldownGate, SetForThisTickClearsAtTheNextTickEvenWithADeadlineDaysStale) 
 TEST(CooldownGate, SnapshotExpiresAllFourGatesAgainstTheTickCount) {
     simtest::DirectHost direct(R"({"name": "t", "duration_ms": 1000, "clock": {"tick_count_start": 4294967290}})");
     const int32_t now = asInt(4294967290u);
-    fightSecondGate = {true, now};             // equal: clears
-    tauntCooldown = {true, addMs(now, 1)};     // one ms ahead: stays
-    wagonCooldown = {true, addMs(now, -40)};   // behind, across 2^32 from the other side
-    blizzardCooldown = {true, addMs(now, 20)}; // ahead across 2^32
+    gates.fightSecondGate = {true, now};             // equal: clears
+    gates.tauntCooldown = {true, addMs(now, 1)};     // one ms ahead: stays
+    gates.wagonCooldown = {true, addMs(now, -40)};   // behind, across 2^32 from the other side
+    gates.blizzardCooldown = {true, addMs(now, 20)}; // ahead across 2^32
     simtest::newTick();
-    EXPECT_EQ(tickNow, now);
-    EXPECT_FALSE(fightSecondGate.set);
-    EXPECT_TRUE(tauntCooldown.set);
-    EXPECT_FALSE(wagonCooldown.set);
-    EXPECT_TRUE(blizzardCooldown.set);
-    tauntCooldown = {};
-    blizzardCooldown = {};
+    EXPECT_EQ(tick.tickNow, now);
+    EXPECT_FALSE(gates.fightSecondGate.set);
+    EXPECT_TRUE(gates.tauntCooldown.set);
+    EXPECT_FALSE(gates.wagonCooldown.set);
+    EXPECT_TRUE(gates.blizzardCooldown.set);
+    gates.tauntCooldown = {};
+    gates.blizzardCooldown = {};
 }
 
 TEST(DwellLatch, StampsOnceThenFiresAfterTheDwellAcross2Pow31) {

@@ -260,11 +260,11 @@ TEST(UnderFire, AClosedGateChangesNothing) {
         nm.state = LawNearMissState{true, nm.now() - 70000, true, 95, fires};
         uf.fight.snapshot();
         if (!c.close) tick.speechGate = false;
-        fightSeconds = 30;
+        ::fight.fightSeconds = 30;
         underFireLines(uf.state);
         nm.fight.snapshot();
         if (!c.close) tick.speechGate = false;
-        fightSeconds = 30;
+        ::fight.fightSeconds = 30;
         lawNearMissLines(nm.state);
 
         EXPECT_TRUE(uf.fight.direct.host.speech().empty()) << c.why;

@@ -46,9 +46,9 @@ TEST(UnseenFire, EachPedRollsOnlyForItsOwnImpactWithinReach) {
         UnseenFireState state;
         state.unseenStamp = static_cast<int32_t>(direct.host.gameTimer()) - 10000;
         direct.host.setTracing(true);
-        inCombat = true;
+        ::fight.inCombat = true;
         unseenFireLine(state);
-        inCombat = false;
+        ::fight.inCombat = false;
         ASSERT_TRUE(direct.host.error().empty()) << direct.host.error();
 
         int rolls = 0;

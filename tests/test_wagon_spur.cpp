@@ -33,9 +33,9 @@ TEST(WagonSpur, PauseIsWholeSecondsOfTheRuntimeDrawAddedAcrossTheWrap) {
     };
     for (const Case& c : cases) {
         simtest::DirectHost direct(world(0, "[" + std::to_string(c.rand) + "]"));
-        wagonCooldown.deadline = static_cast<int32_t>(c.deadline);
+        gates.wagonCooldown.deadline = static_cast<int32_t>(c.deadline);
         extendWagonDeadline();
-        EXPECT_EQ(static_cast<uint32_t>(wagonCooldown.deadline), c.extended) << "rand " << c.rand;
+        EXPECT_EQ(static_cast<uint32_t>(gates.wagonCooldown.deadline), c.extended) << "rand " << c.rand;
     }
 }
 
@@ -46,22 +46,22 @@ TEST(WagonSpur, MovingLinePausesFromTheTickCountReadAtTheLine) {
     // A hold earlier in the tick (shop or looting) moves the clock on past the tick's start.
     direct.host.scriptWait(1000);
     const int32_t atLine = static_cast<int32_t>(direct.host.tickCount());
-    ASSERT_GE(elapsedMs(atLine, tickNow), 1000);
+    ASSERT_GE(elapsedMs(atLine, tick.tickNow), 1000);
     ASSERT_GT(static_cast<uint32_t>(atLine), static_cast<uint32_t>(addMs(atLine, 3000)));
-    wagonCooldown = {};
-    inCombat = true;
-    fightSeconds = 10;
+    gates.wagonCooldown = {};
+    ::fight.inCombat = true;
+    ::fight.fightSeconds = 10;
     wagonSpurLines();
     EXPECT_EQ(direct.host.speech().size(), 1u);
-    EXPECT_TRUE(wagonCooldown.set);
-    EXPECT_EQ(wagonCooldown.deadline, addMs(atLine, 3000));
+    EXPECT_TRUE(gates.wagonCooldown.set);
+    EXPECT_EQ(gates.wagonCooldown.deadline, addMs(atLine, 3000));
 
-    wagonCooldown.expire(addMs(atLine, 2999));
-    EXPECT_TRUE(wagonCooldown.set);
-    wagonCooldown.expire(addMs(atLine, 3000));
-    EXPECT_FALSE(wagonCooldown.set);
-    inCombat = false;
-    fightSeconds = 0;
+    gates.wagonCooldown.expire(addMs(atLine, 2999));
+    EXPECT_TRUE(gates.wagonCooldown.set);
+    gates.wagonCooldown.expire(addMs(atLine, 3000));
+    EXPECT_FALSE(gates.wagonCooldown.set);
+    ::fight.inCombat = false;
+    ::fight.fightSeconds = 0;
 }
 
 // A pass that stops closes the gate for its own tick: the load-time deadline of 0 must not
@@ -75,17 +75,17 @@ TEST(WagonSpur, PassesThatStopCloseTheGateForThisTickOnly) {
     for (const Case& c : {Case{false, 30, "out of combat"}, Case{true, 9, "nine fight seconds"}}) {
         simtest::DirectHost direct(world(0x80000000u + 5000u));
         simtest::newTick();
-        wagonCooldown = {};
-        inCombat = c.fighting;
-        fightSeconds = c.seconds;
+        gates.wagonCooldown = {};
+        ::fight.inCombat = c.fighting;
+        ::fight.fightSeconds = c.seconds;
         wagonSpurLines();
         EXPECT_TRUE(direct.host.speech().empty()) << c.why;
-        EXPECT_TRUE(wagonCooldown.set) << c.why;
-        wagonCooldown.expire(addMs(tickNow, 16));
-        EXPECT_FALSE(wagonCooldown.set) << c.why << ": the gate lasts the tick only";
+        EXPECT_TRUE(gates.wagonCooldown.set) << c.why;
+        gates.wagonCooldown.expire(addMs(tick.tickNow, 16));
+        EXPECT_FALSE(gates.wagonCooldown.set) << c.why << ": the gate lasts the tick only";
     }
-    inCombat = false;
-    fightSeconds = 0;
+    ::fight.inCombat = false;
+    ::fight.fightSeconds = 0;
 }
 
 }  // namespace

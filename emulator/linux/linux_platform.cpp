@@ -37,7 +37,7 @@ public:
         return {{"speechRequest", &speechRequest, 1, kSpeechRecordBytes},
                 {"secondRequest", &secondRequest, 1, kSpeechRecordBytes},
                 {"weaponSlots", tick.weaponSlots, kWeaponSlotCount, sizeof tick.weaponSlots[0]},
-                {"aimTarget", &aimTarget, 1, sizeof aimTarget}};
+                {"aimTarget", &aim.aimTarget, 1, sizeof aim.aimTarget}};
     }
 };
 

@@ -57,12 +57,12 @@ bool DllPluginLoader::locateSpeechRecords(std::string& error) {
 
 bool DllPluginLoader::locateNamedCells(std::string& error) {
     const auto* snapshot = static_cast<const char*>(symbolAddress("tick", error));
-    const void* aim = snapshot ? symbolAddress("aimTarget", error) : nullptr;
+    const auto* aim = snapshot ? static_cast<const char*>(symbolAddress("aim", error)) : nullptr;
     if (!aim) return false;
     cells_ = {{"speechRequest", mainRecord_, 1, kSpeechRecordBytes},
               {"secondRequest", secondRecord_, 1, kSpeechRecordBytes},
               {"weaponSlots", snapshot + offsetof(TickSnapshot, weaponSlots), kWeaponSlotCount, sizeof(int32_t)},
-              {"aimTarget", aim, 1, sizeof(Entity)}};
+              {"aimTarget", aim + offsetof(AimState, aimTarget), 1, sizeof(Entity)}};
     return true;
 }
 
