@@ -24,7 +24,7 @@ struct FightWorld {
         if (id == "player") return world().player;
         return *world().pedByHandle(world().handleOf(id));
     }
-    // Blocks 1 and 2, as every trigger sees them.
+    // The snapshot and the census, as every trigger sees them.
     void snapshot() {
         simtest::newTick();
         runHostileCensus();
