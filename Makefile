@@ -2,7 +2,7 @@
 
 SCENARIO ?= scenarios/fight/demo_ambush.json
 
-.PHONY: demo test soak bench deps linux linux-asan windows clean
+.PHONY: demo test check soak bench deps linux linux-asan windows clean
 
 deps:
 	@tools/install-deps.sh
@@ -36,6 +36,10 @@ test: linux linux-asan windows
 	ctest --preset linux
 	ctest --preset linux-asan
 	ctest --preset windows
+
+# The quick loop while editing: the Linux build and its tests; no wine, no sanitizers, no fuzzing.
+check: linux
+	ctest --preset linux
 
 # The long soak: 120 simulated hours of random worlds, every line family's spacing checked.
 soak: linux
