@@ -295,10 +295,11 @@ static_assert(everyRowIsWhole(),
 
 // --- Lookups at build time: a name that is not there stops the build at the call that
 // asked for it, naming the row to fix in this file.
-void noSuchBlockInTheTriggerRegistry();
-void lineMissingFromItsBlockRowInTheTriggerRegistry();
-void lineNotAllowedOnThatRecordByItsBlockRow();
-void restMissingFromItsBlockRowInTheTriggerRegistry();
+// (The compiler quotes these lines: each says what to do.)
+void noSuchBlockInTheTriggerRegistry();  // name a row of kTick below, or add the block's row
+void lineMissingFromItsBlockRowInTheTriggerRegistry();  // add {"LINE"} to the lines its row names (k...Lines above)
+void lineNotAllowedOnThatRecordByItsBlockRow();  // give the line onSecond (or onMain) in its row's lines above
+void restMissingFromItsBlockRowInTheTriggerRegistry();  // add the rest to the rests its row names (k...Rests above)
 
 consteval const Block& block(std::string_view name) {
     for (const Block& b : kTick) {

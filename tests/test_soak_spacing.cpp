@@ -55,7 +55,7 @@ TEST(SoakSpacing, AGapShortOfAFamilysLeastSpacingIsReportedWithItsFrame) {
 TEST(SoakSpacing, ALineTheRegistryDoesNotHoldIsReported) {
     simtest::DirectHost direct(R"({"name": "t", "duration_ms": 100000})");
     soak::SpacingChecker checker;
-    checker.speechRecorded(direct.host, line("LOOTING_RICH_BODY", 1000, 1000, 5));
+    checker.speechRecorded(direct.host, line("NOT_A_LINE_OF_THE_PLUG_IN", 1000, 1000, 5));
     ASSERT_EQ(checker.violations().size(), 1u);
     EXPECT_EQ(checker.violations()[0].frame, 5u);
     EXPECT_NE(checker.violations()[0].what.find("core/trigger_registry.h"), std::string::npos);
