@@ -15,8 +15,8 @@ add_test(NAME wine.binary_tables
 
 # The Linux build's explanations stay out of what players install.
 add_test(NAME wine.no_explain
-         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/check-no-explain.sh ${CMAKE_OBJDUMP} ${DRAWL_DIST_ASI}
-                 ${CMAKE_CURRENT_SOURCE_DIR})
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/check-no-explain.sh
+                 $<TARGET_PROPERTY:drawl_asi,DRAWL_LINK_MAP> ${DRAWL_DIST_ASI} ${CMAKE_CURRENT_SOURCE_DIR})
 
 # The prefix is made once, before any test needs it.
 add_test(NAME wine.prefix COMMAND ${DRAWL_WINE_RUN} ${DRAWL_WINEPREFIX} --create)
