@@ -1,11 +1,11 @@
 #include "bench/plugin_under_test.h"
 
-extern "C" {
-int32_t cached_drawlEntry(ScriptModule module, uint32_t reason);
-int32_t nocache_drawlEntry(ScriptModule module, uint32_t reason);
-extern char cached_speechRequest, cached_secondRequest;
-extern char nocache_speechRequest, nocache_secondRequest;
-}
+#include "core/speech.h"
+
+extern "C" int32_t cached_drawlEntry(ScriptModule module, uint32_t reason);
+extern "C" int32_t nocache_drawlEntry(ScriptModule module, uint32_t reason);
+extern SpeechRequest cached_speechRequest, cached_secondRequest;
+extern SpeechRequest nocache_speechRequest, nocache_secondRequest;
 
 namespace bench {
 

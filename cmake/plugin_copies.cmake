@@ -22,7 +22,9 @@ endfunction()
 # program. What it imports (the host's functions, GetTickCount, rand) keeps its name, so all
 # copies talk to the same stand-in. Built without the developer's explain hooks; the library
 # before renaming is the target NAME_unrenamed, for compile options of its own (a fuzzer's
-# instrumentation, say). Link NAME; declare what you call with the prefix, extern "C".
+# instrumentation, say). Link NAME and declare what you use under its new name: the entry
+# extern "C", as the plug-in defines it, and a variable of the global namespace as a plain
+# extern, since such names are not mangled (extern SpeechRequest <prefix>speechRequest;).
 function(drawl_renamed_plugin name)
   cmake_parse_arguments(PARSE_ARGV 1 copy "" "PREFIX" "DEFINITIONS")
   if(NOT copy_PREFIX)

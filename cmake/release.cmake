@@ -14,12 +14,12 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_S
 configure_file(host/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/drawl_version.rc @ONLY)
 target_sources(drawl_asi PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/drawl_version.rc)
 
-# --- The shipped file: no debug sections, nothing of when or where it was built
+# --- The shipped file: no debug sections, no symbol table, nothing of when or where it was built
 
-# The static runtime brings its debug sections; --strip-debug drops them but keeps the COFF
-# symbol table, where the stand-in finds the speech records by name. No link time in the
-# headers, and no source folder in anything the compiler might record.
-target_link_options(drawl_asi PRIVATE -Wl,--strip-debug -Wl,--no-insert-timestamp)
+# The static runtime brings its debug sections; --strip-all drops them and the COFF symbol
+# table (the stand-in reads the symbol map beside the DLL). No link time in the headers, and
+# no source folder in anything the compiler might record.
+target_link_options(drawl_asi PRIVATE -Wl,--strip-all -Wl,--no-insert-timestamp)
 target_compile_options(drawl_asi PRIVATE -ffile-prefix-map=${CMAKE_CURRENT_SOURCE_DIR}/=)
 
 # --- The zip
@@ -67,7 +67,7 @@ set_tests_properties(wine.version_resource PROPERTIES FIXTURES_REQUIRED wine_pre
 
 add_test(NAME release.shipped_file
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/release/check-shipped.sh ${CMAKE_OBJDUMP}
-                 ${CMAKE_NM} ${DRAWL_DIST_ASI} ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+                 ${DRAWL_DIST_ASI} ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
 
 add_test(NAME release.zip
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/release/check-zip.sh ${DRAWL_ZIP} ${DRAWL_DIST_ASI}

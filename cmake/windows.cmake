@@ -18,18 +18,39 @@ add_custom_command(
   COMMENT "Import library for ScriptHookRDR2.dll")
 add_custom_target(scripthook_implib DEPENDS ${DRAWL_SCRIPTHOOK_IMPLIB})
 
+# drawl_symbol_map(TARGET): links the plug-in DLL TARGET with a link map (TARGET.link.map in
+# the build folder, its path in the target's property DRAWL_LINK_MAP) and writes from it,
+# beside the DLL, its symbol map DLL.map: the RVA of every global in its static storage.
+# There the stand-in finds the cells a trace names, so the DLL itself needs no symbol
+# table. Never shipped.
+set(DRAWL_SYMBOL_MAP_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/cmake/symbol_map.cmake)
+function(drawl_symbol_map target)
+  set(link_map ${CMAKE_CURRENT_BINARY_DIR}/${target}.link.map)
+  set_target_properties(${target} PROPERTIES DRAWL_LINK_MAP ${link_map})
+  target_link_options(${target} PRIVATE -Wl,-Map=${link_map})
+  # A changed script relinks, so the map is written afresh.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${DRAWL_SYMBOL_MAP_SCRIPT})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DLINK_MAP=${link_map} -DDLL=$<TARGET_FILE_NAME:${target}>
+            -DOUTPUT=$<TARGET_FILE:${target}>.map -P ${DRAWL_SYMBOL_MAP_SCRIPT}
+    COMMENT "Symbol map of $<TARGET_FILE_NAME:${target}>"
+    VERBATIM)
+endfunction()
+
 add_library(drawl_asi MODULE ${DRAWL_PLUGIN_SOURCES})
 set_target_properties(drawl_asi PROPERTIES OUTPUT_NAME drawl PREFIX "" SUFFIX ".asi")
 target_include_directories(drawl_asi PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_dependencies(drawl_asi scripthook_implib)
-# No export table: without --exclude-all-symbols ld would export every global. The COFF
-# symbol table stays (no -s), so the stand-in can find the two speech records by name.
+# No export table: without --exclude-all-symbols ld would export every global. No symbol
+# table either (cmake/release.cmake): the stand-in reads the symbol map instead.
 target_link_options(drawl_asi PRIVATE ${DRAWL_STATIC_RUNTIME} -Wl,--exclude-all-symbols)
 target_link_libraries(drawl_asi PRIVATE ${DRAWL_SCRIPTHOOK_IMPLIB})
 target_compile_definitions(drawl_asi PRIVATE ${DRAWL_FRAME_CACHE_DEFINITION})
+drawl_symbol_map(drawl_asi)
 
 # The same plug-in without its frame cache, never shipped: the wine tests hold its
-# timelines to the shipped one's.
+# timelines to the shipped one's. It keeps its symbol table, and a test holds its symbol map
+# to it.
 add_library(drawl_nocache_asi MODULE ${DRAWL_PLUGIN_SOURCES})
 set_target_properties(drawl_nocache_asi PROPERTIES OUTPUT_NAME drawl-nocache PREFIX "" SUFFIX ".asi"
                       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
@@ -39,18 +60,21 @@ target_compile_definitions(drawl_nocache_asi PRIVATE
 add_dependencies(drawl_nocache_asi scripthook_implib)
 target_link_options(drawl_nocache_asi PRIVATE ${DRAWL_STATIC_RUNTIME} -Wl,--exclude-all-symbols)
 target_link_libraries(drawl_nocache_asi PRIVATE ${DRAWL_SCRIPTHOOK_IMPLIB})
+drawl_symbol_map(drawl_nocache_asi)
 
-# The main job leaves the binary players install in dist/.
+# The main job leaves the binary players install in dist/, and beside it the symbol map
+# drawl-sim.exe reads when it hosts dist/drawl.asi (never in the zip).
 set(DRAWL_DIST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/dist CACHE PATH
     "Where drawl.asi and the release zip go (the wine tests run dist/drawl.asi)")
 set(DRAWL_DIST_ASI ${DRAWL_DIST_DIR}/drawl.asi)
 add_custom_command(
-  OUTPUT ${DRAWL_DIST_ASI}
+  OUTPUT ${DRAWL_DIST_ASI} ${DRAWL_DIST_ASI}.map
   COMMAND ${CMAKE_COMMAND} -E make_directory ${DRAWL_DIST_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:drawl_asi> ${DRAWL_DIST_ASI}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:drawl_asi>.map ${DRAWL_DIST_ASI}.map
   DEPENDS drawl_asi
-  COMMENT "dist/drawl.asi")
-add_custom_target(dist_drawl_asi ALL DEPENDS ${DRAWL_DIST_ASI})
+  COMMENT "dist/drawl.asi and its symbol map")
+add_custom_target(dist_drawl_asi ALL DEPENDS ${DRAWL_DIST_ASI} ${DRAWL_DIST_ASI}.map)
 
 # --- The stand-in host as ScriptHookRDR2.dll, and drawl-sim.exe
 

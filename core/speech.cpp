@@ -3,10 +3,8 @@
 #include "core/shared_state.h"
 #include "host/natives.h"
 
-extern "C" {
 SpeechRequest speechRequest;
 SpeechRequest secondRequest;
-}
 
 namespace {
 constexpr int32_t kSpeechParams[6] = {-1, 0x67F3AB43, -1, 1, -1, -1};

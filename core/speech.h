@@ -18,9 +18,8 @@ static_assert(offsetof(SpeechRequest, voice) == 8);
 static_assert(offsetof(SpeechRequest, cells) == 16);
 
 // The main record, and the second one for a line said right after another in the same tick.
-// Unmangled globals, so a test host can tell the two apart by address.
-extern "C" SpeechRequest speechRequest;
-extern "C" SpeechRequest secondRequest;
+extern SpeechRequest speechRequest;
+extern SpeechRequest secondRequest;
 
 // Says `line` in the tick's voice for the tick's player ped, through the record its block's
 // row allows.

@@ -7,11 +7,9 @@
 #include "fuzz/plugin_state.h"
 
 extern "C" int32_t shipped_drawlEntry(ScriptModule module, uint32_t reason);
-extern "C" SpeechRequest shipped_speechRequest;
-extern "C" SpeechRequest shipped_secondRequest;
+extern SpeechRequest shipped_speechRequest, shipped_secondRequest;
 extern "C" int32_t nocache_drawlEntry(ScriptModule module, uint32_t reason);
-extern "C" SpeechRequest nocache_speechRequest;
-extern "C" SpeechRequest nocache_secondRequest;
+extern SpeechRequest nocache_speechRequest, nocache_secondRequest;
 
 namespace fuzz {
 

@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     }
     if (args.size() >= 2 && (std::strcmp(args[1], "--help") == 0 || std::strcmp(args[1], "-h") == 0)) {
         std::printf("drawl-sim.exe [--plugin PATH] run|check-entry|check-load-cycles ...: hosts PATH (drawl.asi beside\n"
-                    "this program by default) in the stand-in ScriptHookRDR2.dll; check-entry tests its DLL entry,\n"
+                    "this program by default) in the stand-in ScriptHookRDR2.dll, finding its cells through the\n"
+                    "symbol map the build writes beside it, PATH.map; check-entry tests its DLL entry,\n"
                     "check-load-cycles FILE loads, runs FILE and frees it 100 times in one process.\n\n");
         std::fflush(stdout);
     }

@@ -7,14 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "emulator/linux/ucontext_script.h"
-
 #include "core/shared_state.h"
+#include "core/speech.h"
 #include "emulator/linux/ucontext_script.h"
 
 extern "C" int32_t drawlEntry(ScriptModule module, uint32_t reason);
-extern "C" char speechRequest;
-extern "C" char secondRequest;
 
 namespace sim {
 

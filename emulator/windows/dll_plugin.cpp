@@ -14,11 +14,31 @@ namespace {
 DWORD WINAPI simulatedGetTickCount() { return simulatedTickCount(); }
 int __cdecl simulatedCrtRand() { return simulatedRand(); }
 
+// Where each cell a trace names lies in the DLL: `offset` bytes into the global `symbol`, as
+// the symbol map beside the DLL places it. A cell moved into another record needs only its
+// line here changed.
+struct CellPlace {
+    const char* cell;
+    const char* symbol;
+    size_t offset;
+    size_t count;
+    size_t bytes;
+};
+constexpr CellPlace kCellPlaces[] = {
+    {"speechRequest", "speechRequest", 0, 1, kSpeechRecordBytes},
+    {"secondRequest", "secondRequest", 0, 1, kSpeechRecordBytes},
+    {"weaponSlots", "tick", offsetof(TickSnapshot, weaponSlots), kWeaponSlotCount, sizeof(int32_t)},
+    {"aimTarget", "aim", offsetof(AimState, aimTarget), 1, sizeof(Entity)},
+};
+
 }  // namespace
 
 DllPluginLoader::~DllPluginLoader() { unload(); }
 
+// The map is read first: without it the module is not loaded at all.
 bool DllPluginLoader::load(std::string& error) {
+    SymbolMap symbols;
+    if (!symbols.read(path_ + ".map", error)) return false;
     // A module still mapped from an earlier run would carry that run's state into this one.
     if (GetModuleHandleA(path_.c_str())) {
         error = path_ + " is still loaded from an earlier run";
@@ -30,7 +50,9 @@ bool DllPluginLoader::load(std::string& error) {
         error = "LoadLibrary(" + path_ + ") failed with error " + std::to_string(GetLastError());
         return false;
     }
-    return locateSpeechRecords(error) && locateNamedCells(error) && redirectClockAndRandom(error);
+    if (placeNamedCells(symbols, error) && redirectClockAndRandom(error)) return true;
+    unload();
+    return false;
 }
 
 // The handle is kept: the runner checks that the same one was unregistered.
@@ -39,31 +61,28 @@ void DllPluginLoader::unload() {
     loaded_ = false;
 }
 
-const void* DllPluginLoader::symbolAddress(const char* name, std::string& error) const {
-    const uint32_t rva = pe::symbolRva(path_, name, error);
-    if (!rva) return nullptr;
-    if (rva >= pe::imageSize(module_)) {
-        error = std::string("the symbol ") + name + " lies outside " + path_ + "'s image";
-        return nullptr;
+bool DllPluginLoader::placeNamedCells(const SymbolMap& symbols, std::string& error) {
+    cells_.clear();
+    for (const CellPlace& place : kCellPlaces) {
+        uint32_t rva = 0;
+        if (!symbols.rva(place.symbol, rva, error)) return false;
+        if (uint64_t{rva} + place.offset + place.count * place.bytes > pe::imageSize(module_)) {
+            error = std::string("the cell ") + place.cell + " (" + place.symbol + " in " + symbols.path() +
+                    ") lies outside " + path_ + "'s image";
+            return false;
+        }
+        cells_.push_back({place.cell, reinterpret_cast<const char*>(module_) + rva + place.offset, place.count, place.bytes});
     }
-    return reinterpret_cast<const char*>(module_) + rva;
-}
-
-bool DllPluginLoader::locateSpeechRecords(std::string& error) {
-    mainRecord_ = symbolAddress("speechRequest", error);
-    secondRecord_ = mainRecord_ ? symbolAddress("secondRequest", error) : nullptr;
-    return secondRecord_ != nullptr;
-}
-
-bool DllPluginLoader::locateNamedCells(std::string& error) {
-    const auto* snapshot = static_cast<const char*>(symbolAddress("tick", error));
-    const auto* aim = snapshot ? static_cast<const char*>(symbolAddress("aim", error)) : nullptr;
-    if (!aim) return false;
-    cells_ = {{"speechRequest", mainRecord_, 1, kSpeechRecordBytes},
-              {"secondRequest", secondRecord_, 1, kSpeechRecordBytes},
-              {"weaponSlots", snapshot + offsetof(TickSnapshot, weaponSlots), kWeaponSlotCount, sizeof(int32_t)},
-              {"aimTarget", aim + offsetof(AimState, aimTarget), 1, sizeof(Entity)}};
+    mainRecord_ = cellAddress("speechRequest");
+    secondRecord_ = cellAddress("secondRequest");
     return true;
+}
+
+const void* DllPluginLoader::cellAddress(const std::string& name) const {
+    for (const NamedCells& cells : cells_) {
+        if (cells.name == name) return cells.address;
+    }
+    return nullptr;
 }
 
 bool DllPluginLoader::redirectClockAndRandom(std::string& error) {

@@ -1,4 +1,5 @@
-// drawl.asi as a loaded module, and its script on a fiber of its own.
+// drawl.asi as a loaded module, its cells found through the symbol map the build writes
+// beside it (PATH.map), and its script on a fiber of its own.
 #pragma once
 
 #include <windows.h>
@@ -6,6 +7,7 @@
 #include <string>
 
 #include "emulator/plugin_loader.h"
+#include "emulator/windows/symbol_map.h"
 
 namespace sim {
 
@@ -22,9 +24,8 @@ public:
     std::vector<NamedCells> namedCells() const override { return cells_; }
 
 private:
-    bool locateSpeechRecords(std::string& error);
-    bool locateNamedCells(std::string& error);
-    const void* symbolAddress(const char* name, std::string& error) const;
+    bool placeNamedCells(const SymbolMap& symbols, std::string& error);
+    const void* cellAddress(const std::string& name) const;
     bool redirectClockAndRandom(std::string& error);
 
     std::string path_;

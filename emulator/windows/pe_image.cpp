@@ -3,9 +3,6 @@
 #include <winternl.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 namespace sim::pe {
 
@@ -15,24 +12,6 @@ const IMAGE_NT_HEADERS64* ntHeaders(HMODULE module) {
     const auto* base = reinterpret_cast<const BYTE*>(module);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     return reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
-}
-
-template <typename T>
-bool readAt(const std::vector<char>& file, size_t offset, T& out) {
-    if (offset > file.size() || file.size() - offset < sizeof(T)) return false;
-    std::memcpy(&out, file.data() + offset, sizeof(T));
-    return true;
-}
-
-// A COFF name: eight bytes inline, or an offset into the string table after the symbols.
-std::string symbolName(const std::vector<char>& file, const IMAGE_SYMBOL& symbol, size_t stringTable) {
-    if (symbol.N.Name.Short != 0) {
-        const char* inlineName = reinterpret_cast<const char*>(symbol.N.ShortName);
-        return std::string(inlineName, strnlen(inlineName, sizeof symbol.N.ShortName));
-    }
-    const size_t at = stringTable + symbol.N.Name.Long;
-    if (at >= file.size()) return {};
-    return std::string(file.data() + at, strnlen(file.data() + at, file.size() - at));
 }
 
 }  // namespace
@@ -59,38 +38,6 @@ bool redirectImport(HMODULE module, const char* dll, const char* function, const
         }
     }
     return false;
-}
-
-uint32_t symbolRva(const std::string& path, const char* name, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<char> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    IMAGE_DOS_HEADER dos{};
-    IMAGE_NT_HEADERS64 nt{};
-    if (!readAt(file, 0, dos) || dos.e_magic != IMAGE_DOS_SIGNATURE || !readAt(file, dos.e_lfanew, nt) ||
-        nt.Signature != IMAGE_NT_SIGNATURE) {
-        error = path + " is not a PE file";
-        return 0;
-    }
-    const IMAGE_FILE_HEADER& header = nt.FileHeader;
-    if (header.PointerToSymbolTable == 0 || header.NumberOfSymbols == 0) {
-        error = path + " carries no COFF symbol table (was it stripped?)";
-        return 0;
-    }
-    const size_t sections = dos.e_lfanew + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) + header.SizeOfOptionalHeader;
-    const size_t stringTable = header.PointerToSymbolTable + size_t{IMAGE_SIZEOF_SYMBOL} * header.NumberOfSymbols;
-    for (DWORD i = 0; i < header.NumberOfSymbols; ++i) {
-        IMAGE_SYMBOL symbol{};
-        if (!readAt(file, header.PointerToSymbolTable + size_t{IMAGE_SIZEOF_SYMBOL} * i, symbol)) break;
-        const bool wanted = symbol.StorageClass == IMAGE_SYM_CLASS_EXTERNAL && symbol.SectionNumber > 0 &&
-                            symbol.SectionNumber <= header.NumberOfSections && symbolName(file, symbol, stringTable) == name;
-        i += symbol.NumberOfAuxSymbols;
-        if (!wanted) continue;
-        IMAGE_SECTION_HEADER section{};
-        if (!readAt(file, sections + sizeof section * (symbol.SectionNumber - 1), section)) break;
-        return section.VirtualAddress + symbol.Value;
-    }
-    error = path + " has no symbol " + name;
-    return 0;
 }
 
 DllEntry headerEntryPoint(HMODULE module) {

@@ -5,17 +5,12 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <string>
 
 namespace sim::pe {
 
 // Points the module's import of `function` from `dll` at `replacement`. False when the
 // module does not import it by name.
 bool redirectImport(HMODULE module, const char* dll, const char* function, const void* replacement);
-
-// The relative virtual address of the external symbol `name` in the COFF symbol table of
-// the PE file at `path`; 0 with `error` set when the file has no such symbol.
-uint32_t symbolRva(const std::string& path, const char* name, std::string& error);
 
 // The image's own entry point, as its optional header gives it.
 using DllEntry = BOOL(WINAPI*)(HINSTANCE, DWORD, LPVOID);

@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
-# Checks what the shipped drawl.asi carries besides its code: no debug sections, a version
-# resource and no other resource, the COFF symbol table with the two speech records the
-# stand-in looks up by name, and neither the source folder nor the build folder in any form.
-# (Its import and export tables: tests/wine/check-binary.sh.)
-#   check-shipped.sh OBJDUMP NM DRAWL_ASI SOURCE_DIR BUILD_DIR
+# Checks what the shipped drawl.asi carries besides its code: no debug sections, no symbol
+# table, a version resource and no other resource, and neither the source folder nor the
+# build folder in any form. (Its import and export tables: tests/wine/check-binary.sh.)
+#   check-shipped.sh OBJDUMP DRAWL_ASI SOURCE_DIR BUILD_DIR
 set -uo pipefail
 
-objdump=$1 nm=$2 asi=$3 source_dir=$4 build_dir=$5
+objdump=$1 asi=$2 source_dir=$3 build_dir=$4
 headers=$("$objdump" -h "$asi") || { echo "cannot read $asi" >&2; exit 1; }
 private=$("$objdump" -p "$asi") || exit 1
-symbols=$("$nm" "$asi") || exit 1
 
 source "$(dirname "$0")/../check.sh"
 
@@ -25,10 +23,11 @@ check "resources: one version resource (type 16, id 1, U.S. English) and nothing
           listing && / Entry: / { sub(/.* Entry: /, ""); sub(/,.*/, ""); sub(/^ID: /, ""); print kind, $0 }
           listing && /^$/ { listing = 0 }' <<<"$private")"
 
-for record in speechRequest secondRequest; do
-  check "the symbol table names $record" "$record" \
-    "$(awk -v name="$record" '$3 == name { print $3 }' <<<"$symbols")"
-done
+# The COFF file header, after the "PE\0\0" at the offset in the DOS header's last field,
+# points at the symbol table and counts its entries (8 and 12 bytes on): both must be 0.
+pe_header=$(od -An -tu4 -j 60 -N 4 "$asi" | tr -d ' ')
+check "no COFF symbol table (its pointer and count in the file header)" "0 0" \
+  "$(od -An -tu4 -j $((pe_header + 4 + 8)) -N 8 "$asi" | xargs)"
 
 # Folders appear as text and, in symbols made from file names, with every other character
 # turned into an underscore.

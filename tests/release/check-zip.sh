@@ -15,6 +15,8 @@ fi
 check "the archive is sound" "" "$(unzip -tqq "$zip" 2>&1)"
 check "holds drawl.asi, README.txt and LICENSE.txt, in that order" \
   "$(printf '%s\n' drawl.asi README.txt LICENSE.txt)" "$(unzip -Z1 "$zip")"
+# The symbol map beside dist/drawl.asi is for the stand-in only.
+check "holds no symbol map" "" "$(unzip -Z1 "$zip" | grep -F .map)"
 check "its drawl.asi is dist/drawl.asi" "same" \
   "$(unzip -p "$zip" drawl.asi | cmp -s - "$asi" && echo same || echo different)"
 

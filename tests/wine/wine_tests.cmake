@@ -1,5 +1,5 @@
-# Tests of the Windows binaries, run under wine: drawl.asi's own tables, its entry, and
-# every bundled scenario against the Linux run's timeline.
+# Tests of the Windows binaries, run under wine: drawl.asi's own tables, its entry, the symbol
+# maps the stand-in reads, and every bundled scenario against the Linux run's timeline.
 enable_testing()
 
 set(DRAWL_LINUX_SIM ${CMAKE_CURRENT_SOURCE_DIR}/build/linux/drawl-sim CACHE FILEPATH
@@ -15,8 +15,13 @@ add_test(NAME wine.binary_tables
 
 # The Linux build's explanations stay out of what players install.
 add_test(NAME wine.no_explain
-         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/check-no-explain.sh ${CMAKE_OBJDUMP} ${DRAWL_DIST_ASI}
-                 ${CMAKE_CURRENT_SOURCE_DIR})
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/check-no-explain.sh
+                 $<TARGET_PROPERTY:drawl_asi,DRAWL_LINK_MAP> ${DRAWL_DIST_ASI} ${CMAKE_CURRENT_SOURCE_DIR})
+
+# The symbol map is written right: drawl-nocache.asi keeps the symbol table to hold it to.
+add_test(NAME wine.symbol_map
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/check-symbol-map.sh ${CMAKE_NM} ${CMAKE_OBJDUMP}
+                 $<TARGET_FILE:drawl_nocache_asi>)
 
 # The prefix is made once, before any test needs it.
 add_test(NAME wine.prefix COMMAND ${DRAWL_WINE_RUN} ${DRAWL_WINEPREFIX} --create)
@@ -64,6 +69,13 @@ add_test(NAME wine.wrap_table
                  ${CMAKE_CURRENT_BINARY_DIR}/wrap ${DRAWL_LINUX_SIM} ${DRAWL_WINE_RUN} ${DRAWL_WINEPREFIX}
                  $<TARGET_FILE:drawl-sim> ${DRAWL_DIST_ASI_RELATIVE})
 list(APPEND DRAWL_WINE_TESTS wine.wrap_table)
+
+# drawl-sim.exe refuses a plug-in without its symbol map, or with a spoilt one, and says why.
+add_test(NAME wine.symbol_map_errors
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/check-map-errors.sh ${CMAKE_CURRENT_SOURCE_DIR}
+                 ${DRAWL_WINE_RUN} ${DRAWL_WINEPREFIX} $<TARGET_FILE:drawl-sim> ${DRAWL_DIST_ASI_RELATIVE}
+                 scenarios/everyday/quiet_world.json)
+list(APPEND DRAWL_WINE_TESTS wine.symbol_map_errors)
 
 # The trace and the picture of a run, with pointers of every kind, as the Linux runner makes them.
 add_test(NAME wine.tools
