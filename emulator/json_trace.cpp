@@ -217,6 +217,12 @@ std::string JsonTrace::placeOf(const void* address, const void* stackMark) const
     return "elsewhere";
 }
 
+void JsonTrace::callAnswered(const StandIn& host, const NativeDef& def, const NativeArgs& args, const uint64_t* answer,
+                             std::span<const SpeechEvent> saidByIt) {
+    call(host, def, args, answer);
+    for (const SpeechEvent& event : saidByIt) speech(event);
+}
+
 void JsonTrace::speech(const SpeechEvent& event) {
     if (!window_.contains(event.offsetMs)) return;
     buffer_ += "{\"kind\":\"speech\"";

@@ -11,6 +11,7 @@
 
 #include "emulator/natives.h"
 #include "emulator/plugin_loader.h"
+#include "emulator/run_observer.h"
 
 namespace sim {
 
@@ -26,7 +27,8 @@ struct TraceWindow {
     bool contains(uint64_t atMs) const { return atMs >= fromMs && atMs <= toMs; }
 };
 
-class JsonTrace {
+// Attached to the stand-in as an observer of every answered call.
+class JsonTrace : public RunObserver {
 public:
     JsonTrace(std::FILE* out, TraceWindow window, std::vector<NamedCells> cells);
     ~JsonTrace();
@@ -36,6 +38,8 @@ public:
     // Called on the script's stack, right after the stand-in answered the call.
     void call(const StandIn& host, const NativeDef& def, const NativeArgs& args, const uint64_t* results);
     void speech(const SpeechEvent& event);
+    void callAnswered(const StandIn& host, const NativeDef& def, const NativeArgs& args, const uint64_t* answer,
+                      std::span<const SpeechEvent> saidByIt) override;
     // Hands what is written so far to the file: at the end of every frame, so a crash of
     // the plug-in loses at most the frame it happened in. False once a write has failed.
     bool flush();

@@ -1,8 +1,12 @@
-// Watches a run as it happens, for checks that must not keep the whole run in memory (the
-// soak's spacing rules). Every hook is called on the script's stack, inside the tick.
+// Watches a run as it happens: the tools (the trace, --why, the soak's spacing rules) attach
+// observers to the stand-in instead of the stand-in knowing them. Every hook is called on the
+// script's stack, inside the tick; each does nothing unless the observer needs it.
 #pragma once
 
 #include <cstdint>
+#include <span>
+
+#include "emulator/natives.h"
 
 namespace sim {
 
@@ -13,11 +17,24 @@ class RunObserver {
 public:
     virtual ~RunObserver() = default;
     // A native ran; its answer is in place.
-    virtual void nativeCalled(const StandIn& host, uint64_t hash) = 0;
+    virtual void nativeCalled(const StandIn& /*host*/, uint64_t /*hash*/) {}
+    // A native ran and was answered (`answer` null when the host handed back no result);
+    // `saidByIt` are the speech requests the call made.
+    virtual void callAnswered(const StandIn& /*host*/, const NativeDef& /*def*/, const NativeArgs& /*args*/,
+                              const uint64_t* /*answer*/, std::span<const SpeechEvent> /*saidByIt*/) {}
     // The C runtime's rand() answered `value`.
-    virtual void crtRandDrawn(const StandIn& host, int32_t value) = 0;
+    virtual void crtRandDrawn(const StandIn& /*host*/, int32_t /*value*/) {}
     // A well-formed speech request was recorded.
-    virtual void speechRecorded(const StandIn& host, const SpeechEvent& event) = 0;
+    virtual void speechRecorded(const StandIn& /*host*/, const SpeechEvent& /*event*/) {}
+
+    // The Linux build's explain hooks: the tick enters block `number`; its scan turns to a ped
+    // or a pair, or ends; it turns to the tests of one line; a named test held or failed.
+    virtual void blockEntered(const StandIn& /*host*/, int32_t /*number*/) {}
+    virtual void pedScanned(int32_t /*ped*/) {}
+    virtual void pairScanned(int32_t /*first*/, int32_t /*second*/) {}
+    virtual void scanEnded() {}
+    virtual void pathTaken(const char* /*line*/) {}
+    virtual void testMade(const char* /*stop*/, bool /*holds*/, double /*first*/, double /*second*/) {}
 };
 
 }  // namespace sim

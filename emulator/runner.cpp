@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "emulator/progress.h"
+#include "emulator/why_recorder.h"
 
 namespace sim {
 
@@ -80,11 +81,11 @@ void runWatched(StandIn& host, const Scenario& scenario, const PluginLoader& loa
     if (options.traceFile) trace.emplace(options.traceFile, options.traceWindow, loader.namedCells());
     std::optional<ProgressLine> progress;
     if (options.progress) progress.emplace(scenario.file, scenario.durationMs);
-    host.setJsonTrace(trace ? &*trace : nullptr);
+    if (trace) host.addObserver(&*trace);
     const std::string registration = checkRegistration(host, loader.module());
     if (!registration.empty()) host.fail(registration);
     else runFrames(host, scenario, context, {trace ? &*trace : nullptr, progress ? &*progress : nullptr});
-    host.setJsonTrace(nullptr);
+    if (trace) host.removeObserver(&*trace);
     if (trace && !trace->flush()) host.fail("the trace could not be written: " + trace->writeError());
 }
 
@@ -95,8 +96,10 @@ RunResult runScenario(const Scenario& scenario, PluginLoader& loader, ScriptCont
     StandIn host(scenario);
     setCurrentStandIn(&host);
     host.setTracing(options.keepCalls);
-    host.why().watch(options.whyBlocks);
-    host.setObserver(options.observer);
+    WhyRecorder why(host.world());
+    why.watch(options.whyBlocks);
+    if (!options.whyBlocks.empty()) host.addObserver(&why);
+    if (options.observer) host.addObserver(options.observer);
     host.applyDueChanges();
     RunResult result;
     std::string loadError;
@@ -113,8 +116,8 @@ RunResult runScenario(const Scenario& scenario, PluginLoader& loader, ScriptCont
         }
         result.error = host.error();
     }
-    host.why().finish();
-    result.verdicts = host.why().verdicts();
+    why.finish();
+    result.verdicts = why.verdicts();
     result.speech = host.speech();
     result.hostCalls = host.hostCalls();
     result.trace = host.trace();

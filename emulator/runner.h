@@ -12,6 +12,7 @@
 #include "emulator/plugin_loader.h"
 #include "emulator/scenario.h"
 #include "emulator/stand_in.h"
+#include "emulator/why_recorder.h"
 
 namespace sim {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "emulator/json_trace.h"
 #include "emulator/line_catalogue.h"
 #include "emulator/natives.h"
 
@@ -97,8 +96,17 @@ int32_t StandIn::crtRand() {
     } else {
         value = nextCrtRand(crtState_);
     }
-    if (observer_) observer_->crtRandDrawn(*this, value);
+    for (RunObserver* observer : observers_) observer->crtRandDrawn(*this, value);
     return value;
+}
+
+void StandIn::removeObserver(RunObserver* observer) {
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+void StandIn::enterBlock(int32_t number) {
+    currentBlock_ = number;
+    for (RunObserver* observer : observers_) observer->blockEntered(*this, number);
 }
 
 void StandIn::fail(const std::string& message) {
@@ -182,17 +190,15 @@ uint64_t* StandIn::nativeCall() {
     answer_ = world_.faults.nullResults.count(callHash_) ? nullptr : results_;
     linesBeforeAnswer_ = speech_.size();
     def->handler(*this, args_, results_);
-    if (observer_) observer_->nativeCalled(*this, callHash_);
+    for (RunObserver* observer : observers_) observer->nativeCalled(*this, callHash_);
     traceAnswered();
     return answer_;
 }
 
 void StandIn::traceAnswered() {
     if (!answering_) return;
-    if (jsonTrace_) {
-        jsonTrace_->call(*this, *answering_, args_, answer_);
-        for (size_t i = linesBeforeAnswer_; i < speech_.size(); ++i) jsonTrace_->speech(speech_[i]);
-    }
+    const std::span<const SpeechEvent> saidByIt(speech_.data() + linesBeforeAnswer_, speech_.size() - linesBeforeAnswer_);
+    for (RunObserver* observer : observers_) observer->callAnswered(*this, *answering_, args_, answer_, saidByIt);
     answering_ = nullptr;
 }
 
@@ -239,7 +245,7 @@ void StandIn::recordSpeech(int32_t speaker, uint64_t recordAddress) {
     event.gameTimer = gameTimer();
     event.tickCount = tickCount();
     event.alreadySpeaking = playerSpeaking();
-    event.block = why_.currentBlock();
+    event.block = currentBlock_;
     auto text = [&](uint64_t address, std::string& out, const char* what) {
         const char* p = reinterpret_cast<const char*>(static_cast<uintptr_t>(address));
         if (!p) return fail(std::string("speech request whose ") + what + " is a null pointer"), false;
@@ -265,7 +271,7 @@ void StandIn::recordSpeech(int32_t speaker, uint64_t recordAddress) {
     else if (record == secondRecord_) event.record = "second";
     else return fail("speech request \"" + event.line + "\" from a record that is neither of the plug-in's two");
     speech_.push_back(std::move(event));
-    if (observer_) observer_->speechRecorded(*this, speech_.back());
+    for (RunObserver* observer : observers_) observer->speechRecorded(*this, speech_.back());
 }
 
 }  // namespace sim

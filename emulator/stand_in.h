@@ -11,13 +11,10 @@
 #include "emulator/plugin_loader.h"
 #include "emulator/run_observer.h"
 #include "emulator/scenario.h"
-#include "emulator/why_recorder.h"
 #include "emulator/world.h"
 
 namespace sim {
 
-class JsonTrace;
-struct NativeDef;
 
 struct SpeechEvent {
     uint64_t tick = 0;   // which pass of the script's loop (completed scriptWait(0) calls)
@@ -85,17 +82,19 @@ public:
     }
     void setOnScript(bool onScript) { onScript_ = onScript; }
     void setTracing(bool tracing) { tracing_ = tracing; }
-    void setJsonTrace(JsonTrace* trace) { jsonTrace_ = trace; }
-    void setObserver(RunObserver* observer) { observer_ = observer; }
+    // Observers see the run as it happens, in the order they were added.
+    void addObserver(RunObserver* observer) { observers_.push_back(observer); }
+    void removeObserver(RunObserver* observer);
+    const std::vector<RunObserver*>& observers() const { return observers_; }
     // The milliseconds of the wait the script is in, once it has handed control back.
     uint32_t pendingWaitMs() const { return pendingWaitMs_; }
 
     // --- What happened
     World& world() { return world_; }
     const World& world() const { return world_; }
-    // Which block runs, and why lines did or did not come (fed by the Linux build's hooks).
-    WhyRecorder& why() { return why_; }
-    const WhyRecorder& why() const { return why_; }
+    // The block of the tick that runs (from the Linux build's hooks; 0 where the build does not say).
+    int32_t currentBlock() const { return currentBlock_; }
+    void enterBlock(int32_t number);
     bool playerSpeaking() const;
     const std::vector<SpeechEvent>& speech() const { return speech_; }
     const std::vector<NativeCallRecord>& trace() const { return trace_; }
@@ -116,7 +115,6 @@ private:
 
     const Scenario& scenario_;
     World world_;
-    WhyRecorder why_{world_};
     uint32_t gameTimerStart_;
     uint32_t tickCountStart_;
     uint64_t offsetMs_ = 0;
@@ -140,8 +138,8 @@ private:
     ScriptContext* context_ = nullptr;
     bool onScript_ = false;
     bool tracing_ = false;
-    JsonTrace* jsonTrace_ = nullptr;
-    RunObserver* observer_ = nullptr;
+    std::vector<RunObserver*> observers_;
+    int32_t currentBlock_ = 0;
     uint32_t pendingWaitMs_ = 0;
     const void* mainRecord_ = nullptr;
     const void* secondRecord_ = nullptr;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "emulator/stand_in.h"
+
 namespace sim {
 
 namespace {
@@ -49,6 +51,10 @@ std::string formatStop(const char* stop, const double values[2]) {
         p = close;
     }
     return text;
+}
+
+void WhyRecorder::blockEntered(const StandIn& host, int32_t number) {
+    enterBlock(number, host.tickIndex(), static_cast<uint32_t>(host.offsetMs()));
 }
 
 void WhyRecorder::enterBlock(int32_t number, uint64_t tick, uint32_t offsetMs) {

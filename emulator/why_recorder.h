@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/run_observer.h"
 #include "emulator/world.h"
 
 namespace sim {
@@ -23,13 +24,20 @@ struct BlockVerdict {
     std::string stop;
 };
 
-class WhyRecorder {
+// Attached to the stand-in as an observer of the explain hooks.
+class WhyRecorder : public RunObserver {
 public:
     explicit WhyRecorder(const World& world) : world_(world) {}
 
+    void blockEntered(const StandIn& host, int32_t number) override;
+    void pedScanned(int32_t ped) override { this->ped(ped); }
+    void pairScanned(int32_t first, int32_t second) override { pair(first, second); }
+    void scanEnded() override { scanEnd(); }
+    void pathTaken(const char* line) override { path(line); }
+    void testMade(const char* stop, bool holds, double first, double second) override { test(stop, holds, first, second); }
+
     // The blocks whose every tick gets a verdict; none unless asked.
     void watch(std::set<int32_t> blocks) { watched_ = std::move(blocks); }
-    int32_t currentBlock() const { return block_; }
 
     void enterBlock(int32_t number, uint64_t tick, uint32_t offsetMs);
     void ped(int32_t handle);

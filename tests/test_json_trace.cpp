@@ -185,11 +185,11 @@ TEST(JsonTrace, TheCallThatFailsARunIsRecordedOnce) {
     std::FILE* file = std::tmpfile();
     {
         sim::JsonTrace trace(file, {}, {});
-        direct.host.setJsonTrace(&trace);
+        direct.host.addObserver(&trace);
         nativeInit(0xFD340785ADF8CFB7);  // GET_HASH_KEY of a null text
         nativePush64(0);
         nativeCall();
-        direct.host.setJsonTrace(nullptr);
+        direct.host.removeObserver(&trace);
     }
     EXPECT_NE(direct.host.error(), "");
     EXPECT_EQ(direct.host.nativeCallCount(), 1u);

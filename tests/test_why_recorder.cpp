@@ -111,10 +111,9 @@ TEST_F(Recording, AScanOverNoPedsSaysSo) {
     EXPECT_EQ(why.verdicts().back().stop, "no peds listed");
 }
 
-TEST_F(Recording, OnlyWatchedBlocksGetVerdictsButEveryBlockIsKnown) {
+TEST_F(Recording, OnlyWatchedBlocksGetVerdicts) {
     why.enterBlock(6, 7, 120);
     why.test("speech playing", false, 0, 0);
-    EXPECT_EQ(why.currentBlock(), 6);
     why.enterBlock(5, 8, 137);
     why.finish();
     ASSERT_EQ(why.verdicts().size(), 2u);

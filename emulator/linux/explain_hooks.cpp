@@ -1,40 +1,41 @@
 // The stand-in's side of the plug-in's explain hooks: each one hands what the trigger has
-// already computed to the current stand-in's recorder, and asks the game nothing.
+// already computed to the current stand-in's observers, and asks the game nothing.
 #include "core/explain.h"
 
 #include "emulator/stand_in.h"
 
 namespace {
 
-sim::WhyRecorder* recorder() {
-    sim::StandIn* host = sim::currentStandIn();
-    return host ? &host->why() : nullptr;
+template <typename Hook>
+void tellObservers(Hook hook) {
+    if (const sim::StandIn* host = sim::currentStandIn()) {
+        for (sim::RunObserver* observer : host->observers()) hook(*observer);
+    }
 }
 
 }  // namespace
 
 void explainBlock(int32_t number) {
-    sim::StandIn* host = sim::currentStandIn();
-    if (host) host->why().enterBlock(number, host->tickIndex(), static_cast<uint32_t>(host->offsetMs()));
+    if (sim::StandIn* host = sim::currentStandIn()) host->enterBlock(number);
 }
 
 void explainPed(int32_t ped) {
-    if (sim::WhyRecorder* why = recorder()) why->ped(ped);
+    tellObservers([&](sim::RunObserver& o) { o.pedScanned(ped); });
 }
 
 void explainPair(int32_t first, int32_t second) {
-    if (sim::WhyRecorder* why = recorder()) why->pair(first, second);
+    tellObservers([&](sim::RunObserver& o) { o.pairScanned(first, second); });
 }
 
 void explainScanEnd() {
-    if (sim::WhyRecorder* why = recorder()) why->scanEnd();
+    tellObservers([](sim::RunObserver& o) { o.scanEnded(); });
 }
 
 void explainPath(const char* line) {
-    if (sim::WhyRecorder* why = recorder()) why->path(line);
+    tellObservers([&](sim::RunObserver& o) { o.pathTaken(line); });
 }
 
 bool explainTest(const char* stop, bool holds, double first, double second) {
-    if (sim::WhyRecorder* why = recorder()) why->test(stop, holds, first, second);
+    tellObservers([&](sim::RunObserver& o) { o.testMade(stop, holds, first, second); });
     return holds;
 }
