@@ -63,7 +63,7 @@ bool PluginUnderTest::warmUp(std::string& error) {
     // resume, so two copies must not be started before either runs.
     script_.start(standIn_.registeredScript());
     standIn_.attachContext(&script_);
-    while (standIn_.offsetMs() < standIn_.scenario().durationMs) {
+    while (standIn_.offsetMs() < standIn_.stage().durationMs) {
         if (!liveTick(true, error)) return false;
     }
     return true;

@@ -570,6 +570,8 @@ Scenario parseScenario(const std::string& text, const std::string& file) {
             last = entry.atMs;
             entry.changes = array[i];
             applyEntry(scratch, entry.changes, entry.path);
+            s.changes.push_back({entry.atMs, [entry](World& world) { applyChanges(world, entry); },
+                                 entry.changes.contains("game_random")});
             s.timeline.push_back(std::move(entry));
         }
     }

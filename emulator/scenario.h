@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "emulator/stage.h"
 #include "emulator/world.h"
 
 namespace sim {
@@ -41,17 +42,12 @@ struct Expectation {
     std::string note;
 };
 
-struct Scenario {
+// The stage the stand-in runs, with the file's own words: its title, its timeline as written
+// (the stage's changes apply it) and what must be said.
+struct Scenario : Stage {
     std::string file;
     std::string name;
     std::string description;
-    uint32_t durationMs = 0;
-    uint32_t gameTimerStart = 0;
-    uint32_t tickCountStart = 0;
-    std::vector<uint32_t> frameMs{17, 17, 16};
-    uint32_t speechMs = 2500;
-    bool speechAtRequest = false;  // the player is speaking from the request on, not the next frame
-    World world;
     std::vector<TimelineEntry> timeline;
     std::vector<Expectation> expectations;
 };

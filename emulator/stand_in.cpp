@@ -47,25 +47,25 @@ std::string nativeName(uint64_t hash) {
     return def ? hex(hash) + " (" + def->name + ")" : hex(hash);
 }
 
-StandIn::StandIn(const Scenario& scenario)
-    : scenario_(scenario),
-      world_(scenario.world),
-      gameTimerStart_(scenario.gameTimerStart),
-      tickCountStart_(scenario.tickCountStart),
-      randomState_(scenario.world.random.seed) {}
+StandIn::StandIn(const Stage& stage)
+    : stage_(stage),
+      world_(stage.world),
+      gameTimerStart_(stage.gameTimerStart),
+      tickCountStart_(stage.tickCountStart),
+      randomState_(stage.world.random.seed) {}
 
 void StandIn::advanceFrame() {
-    const std::vector<uint32_t>& lengths = scenario_.frameMs;
+    const std::vector<uint32_t>& lengths = stage_.frameMs;
     offsetMs_ += lengths[frame_ % lengths.size()];
     ++frame_;
     applyDueChanges();
 }
 
 void StandIn::applyDueChanges() {
-    while (nextChange_ < scenario_.timeline.size() && scenario_.timeline[nextChange_].atMs <= offsetMs_) {
-        applyChanges(world_, scenario_.timeline[nextChange_]);
-        // A new random setting starts its own seeded sequence.
-        if (scenario_.timeline[nextChange_].changes.contains("game_random")) randomState_ = world_.random.seed;
+    while (nextChange_ < stage_.changes.size() && stage_.changes[nextChange_].atMs <= offsetMs_) {
+        const TimedChange& change = stage_.changes[nextChange_];
+        change.apply(world_);
+        if (change.setsGameRandom) randomState_ = world_.random.seed;
         ++nextChange_;
     }
 }
@@ -225,11 +225,11 @@ int32_t StandIn::worldGetAllPeds(int32_t* peds, int32_t capacity) {
 }
 
 bool StandIn::playerSpeaking() const {
-    if (scenario_.speechMs == 0) return false;
+    if (stage_.speechMs == 0) return false;
     for (auto it = speech_.rbegin(); it != speech_.rend(); ++it) {
         const uint64_t requestedAt = it->offsetMs;
-        if (requestedAt + scenario_.speechMs <= offsetMs_) break;  // earlier ones ended sooner
-        if (it->frame < frame_ || scenario_.speechAtRequest) return true;
+        if (requestedAt + stage_.speechMs <= offsetMs_) break;  // earlier ones ended sooner
+        if (it->frame < frame_ || stage_.speechAtRequest) return true;
     }
     return false;
 }

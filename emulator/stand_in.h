@@ -10,7 +10,7 @@
 #include "emulator/crt_rand.h"
 #include "emulator/plugin_loader.h"
 #include "emulator/run_observer.h"
-#include "emulator/scenario.h"
+#include "emulator/stage.h"
 #include "emulator/world.h"
 
 namespace sim {
@@ -48,7 +48,7 @@ struct HostCall {
 
 class StandIn {
 public:
-    explicit StandIn(const Scenario& scenario);
+    explicit StandIn(const Stage& stage);
 
     // --- Clocks and frames
     uint32_t gameTimer() const { return gameTimerStart_ + static_cast<uint32_t>(offsetMs_); }
@@ -108,12 +108,12 @@ public:
 
     // Used by the native handlers.
     void recordSpeech(int32_t speaker, uint64_t recordAddress);
-    const Scenario& scenario() const { return scenario_; }
+    const Stage& stage() const { return stage_; }
 
 private:
     void traceAnswered();
 
-    const Scenario& scenario_;
+    const Stage& stage_;
     World world_;
     uint32_t gameTimerStart_;
     uint32_t tickCountStart_;

@@ -57,7 +57,7 @@ std::string runSeed(uint64_t seed, const Options& options) {
     const nlohmann::json world = soak::soakScenario(seed, options.hours, options.frameMs);
     if (!options.saveDir.empty()) std::ofstream(options.saveDir + "/soak_seed_" + std::to_string(seed) + ".json") << world.dump(1);
     const sim::Scenario scenario = sim::parseScenario(world.dump(), "soak seed " + std::to_string(seed));
-    soak::SpacingChecker checker;
+    soak::SpacingChecker checker(scenario.gameTimerStart);
     sim::RunOptions runOptions;
     runOptions.observer = &checker;
     const sim::RunResult result = sim::runLinkedPlugin(scenario, runOptions);

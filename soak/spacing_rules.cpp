@@ -89,19 +89,19 @@ std::string gapsKey(std::string_view family) { return std::string(family) + ", g
 
 void SpacingChecker::violate(uint64_t frame, std::string what) { violations_.push_back({frame, std::move(what)}); }
 
-void SpacingChecker::speechRecorded(const sim::StandIn& host, const sim::SpeechEvent& event) {
+void SpacingChecker::speechRecorded(const sim::StandIn&, const sim::SpeechEvent& event) {
     const registry::Block* row = blockSaying(event.line);
     if (!row) return violate(event.frame, event.line + ": a line no row of core/trigger_registry.h says, so no spacing holds it");
     if (row == &kTaunts) ++counts_["taunts"];
     // A row without a spacing says why in its promise: those lines may come at any tick.
-    if (const SpacingRule* rule = ruleFor(*row)) checkSpacing(host, event, *rule);
+    if (const SpacingRule* rule = ruleFor(*row)) checkSpacing(event, *rule);
 }
 
-void SpacingChecker::checkSpacing(const sim::StandIn& host, const sim::SpeechEvent& event, const SpacingRule& spacing) {
+void SpacingChecker::checkSpacing(const sim::SpeechEvent& event, const SpacingRule& spacing) {
     const SpacingRule* rule = &spacing;
     ++counts_[std::string(rule->family)];
     Last& last = last_[std::string(rule->family)];
-    if (!last.seen && rule->alsoFromStart) last = {true, host.scenario().gameTimerStart, 0};
+    if (!last.seen && rule->alsoFromStart) last = {true, gameTimerStart_, 0};
     const uint32_t now = clockOf(event, rule->clock);
     if (last.seen) ++counts_[gapsKey(rule->family)];
     if (last.seen && now - last.clockMs < rule->leastMs) {

@@ -26,6 +26,9 @@ std::string gapsKey(std::string_view family);
 
 class SpacingChecker : public sim::RunObserver {
 public:
+    // `gameTimerStart`: the game timer at the script's start, from which some rests count.
+    explicit SpacingChecker(uint32_t gameTimerStart) : gameTimerStart_(gameTimerStart) {}
+
     void nativeCalled(const sim::StandIn& host, uint64_t hash) override;
     void crtRandDrawn(const sim::StandIn& host, int32_t value) override;
     void speechRecorded(const sim::StandIn& host, const sim::SpeechEvent& event) override;
@@ -42,9 +45,10 @@ private:
         uint64_t frame = 0;
     };
     void violate(uint64_t frame, std::string what);
-    void checkSpacing(const sim::StandIn& host, const sim::SpeechEvent& event, const SpacingRule& rule);
+    void checkSpacing(const sim::SpeechEvent& event, const SpacingRule& rule);
     void checkTauntPass(const sim::StandIn& host);
 
+    uint32_t gameTimerStart_;
     std::map<std::string, Last> last_;
     std::map<std::string, uint64_t> counts_;
     std::vector<Violation> violations_;

@@ -41,7 +41,7 @@ TEST(SoakSpacing, AGapShortOfAFamilysLeastSpacingIsReportedWithItsFrame) {
     };
     for (const Case& c : cases) {
         simtest::DirectHost direct(R"({"name": "t", "duration_ms": 100000, "clock": {"game_timer_start": 50000}})");
-        soak::SpacingChecker checker;
+        soak::SpacingChecker checker(direct.scenario.gameTimerStart);
         checker.speechRecorded(direct.host, line(c.first, 100000, 100000, 7));
         checker.speechRecorded(direct.host, line(c.second, 100000 + c.gameGapMs, 100000 + c.tickGapMs, 9));
         ASSERT_EQ(checker.violations().size(), c.broken ? 1u : 0u) << c.first << " then " << c.second;
@@ -54,7 +54,7 @@ TEST(SoakSpacing, AGapShortOfAFamilysLeastSpacingIsReportedWithItsFrame) {
 // A line no row of the registry holds is never a silent pass: no spacing could hold it.
 TEST(SoakSpacing, ALineTheRegistryDoesNotHoldIsReported) {
     simtest::DirectHost direct(R"({"name": "t", "duration_ms": 100000})");
-    soak::SpacingChecker checker;
+    soak::SpacingChecker checker(direct.scenario.gameTimerStart);
     checker.speechRecorded(direct.host, line("NOT_A_LINE_OF_THE_PLUG_IN", 1000, 1000, 5));
     ASSERT_EQ(checker.violations().size(), 1u);
     EXPECT_EQ(checker.violations()[0].frame, 5u);
@@ -63,7 +63,7 @@ TEST(SoakSpacing, ALineTheRegistryDoesNotHoldIsReported) {
 
 TEST(SoakSpacing, TheUnseenFireLineKeepsItsRestFromTheScriptsStart) {
     simtest::DirectHost direct(R"({"name": "t", "duration_ms": 100000, "clock": {"game_timer_start": 50000}})");
-    soak::SpacingChecker checker;
+    soak::SpacingChecker checker(direct.scenario.gameTimerStart);
     checker.speechRecorded(direct.host, line("player_under_fire_unseen", 59999, 0, 3));
     EXPECT_EQ(checker.violations().size(), 1u);
 }
@@ -79,7 +79,7 @@ void passWithPause(soak::SpacingChecker& checker, const sim::StandIn& host) {
 TEST(SoakSpacing, ATauntPassInsideADrawnPauseIsReported) {
     for (const int32_t framesLater : {4, 5}) {
         simtest::DirectHost direct(R"({"name": "t", "duration_ms": 100000, "frame_ms": [1000]})");
-        soak::SpacingChecker checker;
+        soak::SpacingChecker checker(direct.scenario.gameTimerStart);
         passWithPause(checker, direct.host);
         for (int32_t i = 0; i < framesLater; ++i) direct.host.scriptWait(0);  // a tick, a frame
         checker.nativeCalled(direct.host, kWantedLevelNative);
@@ -89,7 +89,7 @@ TEST(SoakSpacing, ATauntPassInsideADrawnPauseIsReported) {
 
 TEST(SoakSpacing, TwoTauntPassesInOneTickAreReported) {
     simtest::DirectHost direct(R"({"name": "t", "duration_ms": 100000})");
-    soak::SpacingChecker checker;
+    soak::SpacingChecker checker(direct.scenario.gameTimerStart);
     checker.nativeCalled(direct.host, kWantedLevelNative);
     checker.crtRandDrawn(direct.host, 99);  // no pause
     checker.nativeCalled(direct.host, kWantedLevelNative);
