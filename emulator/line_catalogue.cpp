@@ -42,9 +42,10 @@ struct Table {
     }
 };
 
+// Never destroyed: tools read the catalogue from exit handlers too.
 const Table& table() {
-    static const Table t;
-    return t;
+    static const Table* const t = new Table;
+    return *t;
 }
 
 constexpr std::string_view kVoices[] = {"arthur", "john_player", "0"};
