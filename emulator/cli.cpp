@@ -46,6 +46,8 @@ Options of run:
                        the line back (for a scan, the ped or pair that got furthest), or
                        that it was asked for. Linux build only
   --from MS, --to MS   keep --why to a window of game time (ms since the start)
+An output onto a scenario file (on Linux also the file standard input reads), or two
+outputs onto one file, is refused before anything is written.
 
 A scenario is a JSON object:
   name, description, duration_ms        what it is and how long it runs (game ms)

@@ -6,6 +6,11 @@
 #include <optional>
 #include <set>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "emulator/commands.h"
 #include "emulator/progress.h"
 #include "emulator/scenario_files.h"
@@ -25,19 +30,72 @@ struct Tally {
     int exitStatus() const { return refused || unwritten ? 2 : missed ? 1 : 0; }
 };
 
-bool isOneOf(const std::string& path, const std::vector<std::string>& files) {
+// Where a path leads once its links and dots are resolved, as far as it exists.
+fs::path resolved(const std::string& path) {
     std::error_code error;
-    for (const std::string& file : files) {
-        if (fs::equivalent(path, file, error)) return true;
-    }
-    return false;
+    const fs::path absolute = fs::absolute(path, error);
+    fs::path canonical = fs::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal() : canonical;
 }
 
-// Where each picture goes: OUT itself for one file, OUT/<name>.svg for several (or when
-// OUT is a folder). Empty when no picture is wanted or the names collide.
+// Whether two paths name one file: the same device and inode when both exist, so another
+// spelling or a hard link is caught; the same resolved path when one is yet to be written.
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
+    return resolved(a) == resolved(b);
+}
+
+// Whether `path` is the file standard input is redirected from, by device and inode. Under
+// wine a redirected standard input tells no volume, so the Windows build cannot tell it.
+bool isStandardInput([[maybe_unused]] const std::string& path) {
+#if defined(_WIN32)
+    return false;
+#else
+    struct stat in {}, out{};
+    return fstat(STDIN_FILENO, &in) == 0 && stat(path.c_str(), &out) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+#endif
+}
+
+// A file the run writes, by the option that asked for it.
+struct Output {
+    const char* option;
+    std::string path;
+};
+
+// Why an output would destroy what the run reads or another output; empty when none would.
+std::string clashOf(const std::vector<Output>& outputs, const std::vector<std::string>& files) {
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const Output& out = outputs[i];
+        const std::string named = std::string(out.option) + " " + out.path;
+        for (const std::string& file : files) {
+            if (file == "-" && isStandardInput(out.path)) {
+                return named + " is the file standard input reads the scenario from: it would be overwritten (name another file)";
+            }
+            if (file != "-" && sameFile(out.path, file)) {
+                return named + " is the scenario file " + file + ": it would be overwritten (name another file)";
+            }
+        }
+        for (size_t j = 0; j < i; ++j) {
+            if (sameFile(outputs[j].path, out.path)) {
+                return std::string(outputs[j].option) + " " + outputs[j].path + " and " + named +
+                       " are one file: one would overwrite the other (give each its own name)";
+            }
+        }
+    }
+    return {};
+}
+
+// Several pictures go into the folder OUT, as does one when OUT is a folder already.
+bool picturesInFolder(const std::string& out, const std::vector<std::string>& files) {
+    return !out.empty() && (files.size() != 1 || fs::is_directory(out));
+}
+
+// Where each picture goes: OUT itself for one file, OUT/<name>.svg in a folder. Empty when
+// no picture is wanted or the names collide.
 std::vector<std::string> picturePaths(const std::string& out, const std::vector<std::string>& files, std::string& error) {
     if (out.empty()) return {};
-    if (files.size() == 1 && !fs::is_directory(out)) return {out};
+    if (!picturesInFolder(out, files)) return {out};
     std::vector<std::string> paths;
     std::set<std::string> names;
     for (const std::string& file : files) {
@@ -48,10 +106,22 @@ std::vector<std::string> picturePaths(const std::string& out, const std::vector<
         }
         paths.push_back((fs::path(out) / (name + ".svg")).generic_string());
     }
+    return paths;
+}
+
+std::vector<Output> outputsOf(const RunRequest& request, const std::vector<std::string>& pictures) {
+    std::vector<Output> outputs;
+    for (const std::string& picture : pictures) outputs.push_back({"--svg", picture});
+    if (!request.tracePath.empty() && request.tracePath != "-") outputs.push_back({"--trace", request.tracePath});
+    return outputs;
+}
+
+// Makes the pictures' folder when they go in one; why it cannot be made, or empty.
+std::string pictureFolderError(const std::string& out, const std::vector<std::string>& files) {
+    if (!picturesInFolder(out, files)) return {};
     std::error_code created;
     fs::create_directories(out, created);
-    if (created) error = "cannot create the folder " + out + ": " + created.message();
-    return paths;
+    return created ? "cannot create the folder " + out + ": " + created.message() : "";
 }
 
 struct TraceFile {
@@ -100,12 +170,12 @@ int runCommand(const RunRequest& request, Platform& platform) {
     } catch (const std::exception& error) {
         return usageError(error.what());
     }
-    for (const std::string& out : {request.svgPath, request.tracePath}) {
-        if (!out.empty() && isOneOf(out, files)) return usageError(out + " is one of the scenario files: it would be overwritten");
-    }
-    std::string pictureError;
-    const std::vector<std::string> pictures = picturePaths(request.svgPath, files, pictureError);
-    if (!pictureError.empty()) return usageError(pictureError);
+    // Every output is checked before anything is made or opened for writing.
+    std::string outputError;
+    const std::vector<std::string> pictures = picturePaths(request.svgPath, files, outputError);
+    if (outputError.empty()) outputError = clashOf(outputsOf(request, pictures), files);
+    if (outputError.empty()) outputError = pictureFolderError(request.svgPath, files);
+    if (!outputError.empty()) return usageError(outputError);
     TraceFile trace;
     if (!openTrace(request.tracePath, trace)) {
         return usageError("cannot write the trace to " + request.tracePath + ": " + std::strerror(errno));

@@ -1,7 +1,9 @@
 #include "emulator/runner.h"
 
+#include <charconv>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 
 #include "emulator/progress.h"
 #include "emulator/why_recorder.h"
@@ -89,6 +91,84 @@ void runWatched(StandIn& host, const Scenario& scenario, const PluginLoader& loa
     if (trace && !trace->flush()) host.fail("the trace could not be written: " + trace->writeError());
 }
 
+// The result as the child hands it to the parent: records of a kind letter and fields, each
+// number as its digits and a space, each text as its length, a colon and its bytes, so no
+// byte of a text (a ped id, a line, a message) is ever read as anything but itself.
+class ResultWriter {
+public:
+    ResultWriter& kind(char letter) {
+        text_ += letter;
+        return *this;
+    }
+    template <typename Number>
+    ResultWriter& number(Number value) {
+        text_ += std::to_string(value);
+        text_ += ' ';
+        return *this;
+    }
+    ResultWriter& flag(bool value) { return number(value ? 1 : 0); }
+    ResultWriter& text(const std::string& value) {
+        text_ += std::to_string(value.size());
+        text_ += ':';
+        text_ += value;
+        return *this;
+    }
+    std::string take() { return std::move(text_); }
+
+private:
+    std::string text_;
+};
+
+// Reads what ResultWriter wrote; throws std::runtime_error where the text is cut short or
+// is not what it wrote.
+class ResultReader {
+public:
+    explicit ResultReader(const std::string& text) : text_(text) {}
+
+    char kind() {
+        if (at_ == text_.size()) throw std::runtime_error("cut short before its last record");
+        return text_[at_++];
+    }
+    template <typename Number>
+    ResultReader& number(Number& value) {
+        value = digitsUpTo<Number>(' ');
+        return *this;
+    }
+    ResultReader& flag(bool& value) {
+        value = digitsUpTo<int>(' ') != 0;
+        return *this;
+    }
+    ResultReader& text(std::string& value) {
+        const size_t size = atMost(digitsUpTo<size_t>(':'));
+        value.assign(text_, at_, size);
+        at_ += size;
+        return *this;
+    }
+    // A count of what follows, which cannot be more than the bytes left.
+    size_t atMost(size_t count) const {
+        if (count > text_.size() - at_) throw std::runtime_error("cut short inside a record");
+        return count;
+    }
+    void end() const {
+        if (at_ != text_.size()) throw std::runtime_error("more after its last record");
+    }
+
+private:
+    template <typename Number>
+    Number digitsUpTo(char separator) {
+        Number value{};
+        const char* first = text_.data() + at_;
+        const char* last = text_.data() + text_.size();
+        const auto [stop, error] = std::from_chars(first, last, value);
+        if (error != std::errc() || stop == last || *stop != separator) throw std::runtime_error("a field is not a number");
+        at_ += static_cast<size_t>(stop - first) + 1;
+        return value;
+    }
+
+    const std::string& text_;
+    size_t at_ = 0;
+};
+
 }  // namespace
 
 RunResult runScenario(const Scenario& scenario, PluginLoader& loader, ScriptContext& context,
@@ -129,71 +209,55 @@ RunResult runScenario(const Scenario& scenario, PluginLoader& loader, ScriptCont
 }
 
 std::string serializeResult(const RunResult& r) {
-    std::ostringstream out;
+    ResultWriter out;
     for (const SpeechEvent& e : r.speech) {
-        out << "S " << e.tick << ' ' << e.frame << ' ' << e.offsetMs << ' ' << e.gameTimer << ' ' << e.tickCount << ' '
-            << e.line << ' ' << e.voice << ' ' << e.record << ' ' << e.alreadySpeaking << ' ' << e.block << '\n';
+        out.kind('S').number(e.tick).number(e.frame).number(e.offsetMs).number(e.gameTimer).number(e.tickCount);
+        out.text(e.line).text(e.voice).text(e.record).flag(e.alreadySpeaking).number(e.block);
     }
-    for (const HostCall& c : r.hostCalls) {
-        out << "H " << c.function << ' ' << c.value << ' ' << c.frame << ' ' << c.repeats << '\n';
-    }
+    for (const HostCall& c : r.hostCalls) out.kind('H').text(c.function).number(c.value).number(c.frame).number(c.repeats);
     for (const NativeCallRecord& t : r.trace) {
-        out << "T " << t.frame << ' ' << t.tick << ' ' << t.hash << ' ' << t.args.size();
-        for (uint64_t a : t.args) out << ' ' << a;
-        out << '\n';
+        out.kind('T').number(t.frame).number(t.tick).number(t.hash).number(t.args.size());
+        for (uint64_t a : t.args) out.number(a);
     }
     for (const BlockVerdict& v : r.verdicts) {
-        out << "W " << v.tick << ' ' << v.offsetMs << ' ' << v.block << ' ' << v.path << '\t' << v.subject << '\t' << v.stop
-            << '\n';
+        out.kind('W').number(v.tick).number(v.offsetMs).number(v.block).text(v.path).text(v.subject).text(v.stop);
     }
-    out << "F " << r.frames << ' ' << r.ticks << ' ' << r.nativeCalls << '\n';
-    if (!r.error.empty()) {
-        std::string oneLine = r.error;
-        for (char& c : oneLine) {
-            if (c == '\n') c = ' ';
-        }
-        out << "E " << oneLine << '\n';
-    }
-    return out.str();
+    out.kind('F').number(r.frames).number(r.ticks).number(r.nativeCalls).text(r.error);
+    return out.take();
 }
 
 RunResult deserializeResult(const std::string& text) {
     RunResult r;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string kind;
-        fields >> kind;
-        if (kind == "S") {
-            SpeechEvent e;
-            fields >> e.tick >> e.frame >> e.offsetMs >> e.gameTimer >> e.tickCount >> e.line >> e.voice >> e.record >>
-                e.alreadySpeaking >> e.block;
-            r.speech.push_back(e);
-        } else if (kind == "H") {
-            HostCall c;
-            fields >> c.function >> c.value >> c.frame >> c.repeats;
-            r.hostCalls.push_back(c);
-        } else if (kind == "T") {
-            NativeCallRecord t;
-            size_t count = 0;
-            fields >> t.frame >> t.tick >> t.hash >> count;
-            t.args.resize(count);
-            for (uint64_t& a : t.args) fields >> a;
-            r.trace.push_back(t);
-        } else if (kind == "W") {
-            BlockVerdict v;
-            fields >> v.tick >> v.offsetMs >> v.block;
-            fields.get();
-            std::getline(fields, v.path, '\t');
-            std::getline(fields, v.subject, '\t');
-            std::getline(fields, v.stop);
-            r.verdicts.push_back(std::move(v));
-        } else if (kind == "F") {
-            fields >> r.frames >> r.ticks >> r.nativeCalls;
-        } else if (kind == "E") {
-            r.error = line.substr(2);
+    ResultReader in(text);
+    try {
+        for (;;) {
+            const char kind = in.kind();
+            if (kind == 'S') {
+                SpeechEvent& e = r.speech.emplace_back();
+                in.number(e.tick).number(e.frame).number(e.offsetMs).number(e.gameTimer).number(e.tickCount);
+                in.text(e.line).text(e.voice).text(e.record).flag(e.alreadySpeaking).number(e.block);
+            } else if (kind == 'H') {
+                HostCall& c = r.hostCalls.emplace_back();
+                in.text(c.function).number(c.value).number(c.frame).number(c.repeats);
+            } else if (kind == 'T') {
+                NativeCallRecord& t = r.trace.emplace_back();
+                size_t count = 0;
+                in.number(t.frame).number(t.tick).number(t.hash).number(count);
+                t.args.resize(in.atMost(count));
+                for (uint64_t& a : t.args) in.number(a);
+            } else if (kind == 'W') {
+                BlockVerdict& v = r.verdicts.emplace_back();
+                in.number(v.tick).number(v.offsetMs).number(v.block).text(v.path).text(v.subject).text(v.stop);
+            } else if (kind == 'F') {
+                in.number(r.frames).number(r.ticks).number(r.nativeCalls).text(r.error);
+                in.end();
+                return r;
+            } else {
+                throw std::runtime_error(std::string("unknown record '") + kind + "'");
+            }
         }
+    } catch (const std::runtime_error& error) {
+        r.error = std::string("the run's result came back unreadable: ") + error.what();
     }
     return r;
 }

@@ -61,7 +61,8 @@ bool printReport(std::ostream& out, const Scenario& scenario, const RunResult& r
 // The drawl-sim command line: 0 all met, 1 something missed or failed, 2 bad input.
 int runnerMain(int argc, char** argv, Platform& platform);
 
-// Round trip of a run's result through text, for runs in a child process.
+// A run's result as text and back, for runs in a child process: every byte of every text
+// comes back as it went, and a text cut short comes back as a result with an error.
 std::string serializeResult(const RunResult& result);
 RunResult deserializeResult(const std::string& text);
 

@@ -12,6 +12,10 @@ using nlohmann::json;
 
 namespace {
 
+// Far deeper than any field of the format goes, and shallow enough that nothing which walks
+// the document afterwards (copies, dumps, the library's own recursion) can run out of stack.
+constexpr size_t kMostNesting = 32;
+
 // Builds the document like the library's own parser, keeping the path of every open
 // container so a refusal can say where it stands ("$.peds[2].pos[1]").
 class StrictBuilder : public nlohmann::json_sax<json> {
@@ -91,6 +95,10 @@ private:
         return true;
     }
     bool open(json container) {
+        if (frames_.size() == kMostNesting) {
+            throw ScenarioError(childPath(), "arrays and objects nested more than " + std::to_string(kMostNesting) +
+                                                 " deep (no field of a scenario needs more than a few levels)");
+        }
         json* node = put(std::move(container));
         frames_.push_back({node, {}, {}});
         return true;

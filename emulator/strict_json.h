@@ -1,6 +1,7 @@
 // Reads a scenario's JSON text more strictly than the JSON standard asks: a key given twice
-// in one object, or a number no float can hold, is an error naming where it stands, instead
-// of the last key silently winning or the number silently becoming infinity.
+// in one object, a number no float can hold, or arrays and objects nested deeper than any
+// scenario needs, is an error naming where it stands, instead of the last key silently
+// winning, the number silently becoming infinity or the runner running out of stack.
 #pragma once
 
 #include <string>
@@ -9,8 +10,8 @@
 
 namespace sim {
 
-// Throws ScenarioError for a duplicate key or a number out of a float's range, and
-// std::runtime_error ("invalid JSON: ...") for text that is not JSON at all.
+// Throws ScenarioError for a duplicate key, a number out of a float's range or nesting too
+// deep, and std::runtime_error ("invalid JSON: ...") for text that is not JSON at all.
 nlohmann::json parseStrictJson(const std::string& text);
 
 }  // namespace sim

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "emulator/printable.h"
+
 namespace sim {
 
 namespace {
@@ -24,7 +26,8 @@ bool pathLeadsTo(const std::string& path, std::string_view line) {
     return path == line;
 }
 
-std::string stopText(const BlockVerdict& v) { return v.subject.empty() ? v.stop : v.subject + ": " + v.stop; }
+// The subject is the scenario's own ids, printed escaped like every text of a file.
+std::string stopText(const BlockVerdict& v) { return v.subject.empty() ? v.stop : printable(v.subject) + ": " + v.stop; }
 
 // One block's verdicts of one tick: the common one first, then those of its lines' own ways.
 std::string answer(const std::vector<const BlockVerdict*>& verdicts, std::string_view line, const Requests& requests) {

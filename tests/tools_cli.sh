@@ -48,6 +48,27 @@ grep -q '\[MISSED\] "WON_FIGHT" at least once' "$work/out" || fail "the missed e
 grep -q "^   verdict  expectation" "$work/out" || fail "the expectations have no header"
 ! grep -q ' [0-9]*x\b' "$work/out" || fail "a count still reads like a hex prefix"
 
+# Texts of a scenario shaped like the records a run's result travels in from its child
+# process (newlines, tabs, lengths, kind letters) change nothing but themselves: with them as
+# the ped ids and the name, the report and --why read as with the plain ones, printed escaped.
+odd_dutch='dutch\nW 900 9000 5 \t\tforged\nF 0 0 0\n9:'
+odd_gunman='near\tgunman\n\nS 1 1 1 1 1 x y main 0 5\nH 3:'
+odd_name='gang\n== forged: PASS\nE 4:'
+mkdir "$work/plain" "$work/odd"
+cp scenarios/fight/engage_gang_draw.json "$work/plain/s.json"
+name=$(jq -r .name "$work/plain/s.json")
+jq --arg dutch "$(printf '%b' "$odd_dutch")" --arg gunman "$(printf '%b' "$odd_gunman")" --arg name "$(printf '%b' "$odd_name")" \
+  'walk(if . == "dutch" then $dutch elif . == "near_gunman" then $gunman else . end) | .name = $name' \
+  "$work/plain/s.json" >"$work/odd/s.json"
+why_report() { (cd "$work/$1" && "$sim" run s.json --why player_combat_engage_gang; echo "status $?"); }
+plain=$(why_report plain)
+odd=$(why_report odd)
+odd=${odd//"$odd_dutch"/dutch}
+odd=${odd//"$odd_gunman"/near_gunman}
+odd=${odd//"$odd_name"/$name}
+grep -q "dutch + near_gunman: draw 49 < 50$" <<<"$plain" || fail "--why names no pair of the plain ids: $(head -c 300 <<<"$plain")"
+[[ $odd == "$plain" ]] || fail "ids and a name shaped like result records changed the report: $(diff <(echo "$plain") <(echo "$odd") | head -c 600)"
+
 # Options refused with status 2, and nothing overwritten.
 cp scenarios/everyday/quiet_world.json "$work/keep.json"
 for args in "--trace-from 10 $work/keep.json" "--trace $work/t.jsonl --trace-from 20 --trace-to 10 $work/keep.json" \
@@ -57,6 +78,25 @@ for args in "--trace-from 10 $work/keep.json" "--trace $work/t.jsonl --trace-fro
   expect_status 2 "$sim" run $args
 done
 cmp -s "$work/keep.json" scenarios/everyday/quiet_world.json || fail "a scenario file was overwritten"
+# An output onto the file standard input is redirected from, under any name, or two outputs
+# onto one file: refused before anything is opened for writing or made.
+ln "$work/keep.json" "$work/same_keep.json"
+for args in "--trace $work/keep.json" "--svg $work/same_keep.json" "--trace $work/../${work##*/}/keep.json"; do
+  # shellcheck disable=SC2086
+  expect_status 2 "$sim" run - $args <"$work/keep.json"
+  grep -qF "drawl-sim: $args is the file standard input reads the scenario from" "$work/err" ||
+    fail "run - $args: $(head -c 300 "$work/err")"
+  cmp -s "$work/keep.json" scenarios/everyday/quiet_world.json || fail "run - $args overwrote the scenario on standard input"
+  cp scenarios/everyday/quiet_world.json "$work/keep.json"
+done
+for args in "--svg $work/made --trace $work/./made $work/keep.json" \
+            "--svg $work/made --trace $work/made/keep.svg $work/keep.json scenarios/everyday/quiet_world.json"; do
+  # shellcheck disable=SC2086
+  expect_status 2 "$sim" run $args
+  grep -q "^drawl-sim: --svg $work/made.* and --trace $work/.* are one file" "$work/err" || fail "run $args: $(head -c 300 "$work/err")"
+  [[ ! -e $work/made ]] || fail "run $args made $work/made"
+  rm -rf "$work/made"
+done
 # A trace that cannot be written fails the run and says so.
 expect_status 2 "$sim" run --trace /dev/full scenarios/everyday/quiet_world.json
 grep -q "RUN FAILED: the trace could not be written" "$work/out" || fail "a lost trace did not fail the run"
