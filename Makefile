@@ -29,8 +29,14 @@ dist: windows
 WINE_SIM = tests/wine/wine-run.sh build/windows/wineprefix build/windows/drawl-sim.exe --plugin dist/drawl.asi
 
 demo: linux windows
-	build/linux/drawl-sim run $(SCENARIO)
-	$(WINE_SIM) run $(SCENARIO)
+	@mkdir -p build/demo
+	build/linux/drawl-sim run $(SCENARIO) >build/demo/linux.txt; status=$$?; cat build/demo/linux.txt; exit $$status
+	$(WINE_SIM) run $(SCENARIO) >build/demo/wine.txt; status=$$?; cat build/demo/wine.txt; exit $$status
+	@if cmp -s build/demo/linux.txt build/demo/wine.txt; then \
+	  echo "Under wine, the shipped drawl.asi said the same lines at the same moments as the Linux build: the two timelines are identical, byte for byte."; \
+	else \
+	  echo "The wine run's timeline differs from the Linux run's:"; diff build/demo/linux.txt build/demo/wine.txt; exit 1; \
+	fi
 
 test: linux linux-asan windows
 	ctest --preset linux

@@ -22,7 +22,8 @@ check "its drawl.asi is dist/drawl.asi" "same" \
 
 guide=$(unzip -p "$zip" README.txt | tr -d '\r')
 check "the guide names its version" "drawl $version" "$(head -n 1 <<<"$guide")"
-for topic in ScriptHookRDR2.dll "game's folder" Properties "What you will hear" "Removing it"; do
+for topic in ScriptHookRDR2.dll "game's folder" Properties "What you will hear" "If it seems silent" \
+             "If the game crashes" "Removing it"; do
   check "the guide tells of: $topic" "$topic" "$(grep -o -F -m 1 "$topic" <<<"$guide")"
 done
 check "the guide has Windows line ends" "$(unzip -p "$zip" README.txt | wc -l)" \
