@@ -12,9 +12,15 @@ sim=$(realpath "$1")
 source "$(dirname "$0")/checks.sh"
 cd "$2" || exit 2
 
+# The tracked sources, or, away from a git checkout, every such file outside the build output.
 sources() {
-  git ls-files -- '*.h' '*.cpp' '*.cmake' '*.sh' '*.txt' '*.tsv' '*.def' '*.in' '*.dict' 'CMakeLists.txt' |
-    grep -v -E '^(tests|scenarios|docs)/'
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -- '*.h' '*.cpp' '*.cmake' '*.sh' '*.txt' '*.tsv' '*.def' '*.in' '*.dict' 'CMakeLists.txt'
+  else
+    find . \( -path ./build -o -path ./dist -o -path ./.git \) -prune -o -type f \
+      \( -name '*.h' -o -name '*.cpp' -o -name '*.cmake' -o -name '*.sh' -o -name '*.txt' -o -name '*.tsv' \
+         -o -name '*.def' -o -name '*.in' -o -name '*.dict' \) -print | sed 's|^\./||'
+  fi | grep -v -E '^(tests|scenarios|docs)/'
 }
 mapfile -t files < <(sources)
 (( ${#files[@]} > 0 )) || { echo "one_place: no source files found (is this a git checkout?)"; exit 2; }
