@@ -34,7 +34,7 @@ public:
     JsonTrace& operator=(const JsonTrace&) = delete;
 
     // Called on the script's stack, right after the stand-in answered the call.
-    void call(const StandIn& host, const NativeDef& def, const NativeArgs& args, const uint64_t* results);
+    void call(const StandIn& host, const GameFunction& function, const NativeArgs& args, const uint64_t* results);
     void speech(const SpeechEvent& event);
     // Hands what is written so far to the file: at the end of every frame, so a crash of
     // the plug-in loses at most the frame it happened in. False once a write has failed.

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "emulator/stand_in.h"
+#include "host/game_functions.h"
 
 namespace soak {
 
@@ -64,7 +65,7 @@ constexpr std::string_view kTauntPauses = "taunt pauses";
 
 bool isTaunt(std::string_view line) { return line.starts_with("PLAYER_TAUNT_") || line.starts_with("GUNFIGHT_"); }
 
-constexpr uint64_t kWantedLevelNative = 0xABC532F9098BFD9D;  // asked only in the taunt body
+constexpr uint64_t kWantedLevelNative = hashOf("GET_PLAYER_WANTED_LEVEL");  // asked only in the taunt body
 constexpr int32_t kPauseChanceMax = 25;
 
 uint32_t clockOf(const sim::SpeechEvent& event, Clock clock) {

@@ -21,7 +21,7 @@ TEST(NativeRegistry, RefusesAnUnknownHashNamingIt) {
 
 TEST(NativeRegistry, RefusesAWrongArgumentCountNamingTheNative) {
     simtest::DirectHost direct(R"({"name": "t", "duration_ms": 1000})");
-    nativeInit(0x3317DEDB88C95038);  // dead or dying takes the ped and 1
+    nativeInit(hashOf("IS_PED_DEAD_OR_DYING"));  // dead or dying takes the ped and 1
     nativePush64(5);
     nativeCall();
     EXPECT_NE(direct.host.error().find("0x3317DEDB88C95038 (IS_PED_DEAD_OR_DYING) called with 1 arguments, it takes 2"),
