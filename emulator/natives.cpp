@@ -344,18 +344,24 @@ constexpr bool everyRowAnsweredOnce(std::index_sequence<Row...>) {
 }
 static_assert(everyRowAnsweredOnce(std::make_index_sequence<kGameFunctionCount>()));
 
-// Each row's handler, found by the row's position.
-constexpr std::array<const NativeDef*, kGameFunctionCount> kNativeOfRow = [] {
-    std::array<const NativeDef*, kGameFunctionCount> byRow{};
-    for (const NativeDef& def : kNatives) byRow[def.row] = &def;
-    return byRow;
+// The handlers by hash, for a search in halves: the stand-in looks one up at every call.
+struct ByHash {
+    uint64_t hash;
+    const NativeDef* def;
+};
+constexpr std::array<ByHash, std::size(kNatives)> kByHash = [] {
+    std::array<ByHash, std::size(kNatives)> byHash{};
+    for (size_t i = 0; i < byHash.size(); ++i) byHash[i] = {kNatives[i].function().hash, &kNatives[i]};
+    std::sort(byHash.begin(), byHash.end(), [](const ByHash& a, const ByHash& b) { return a.hash < b.hash; });
+    return byHash;
 }();
 
 }  // namespace
 
 const NativeDef* findNative(uint64_t hash) {
-    const GameFunction* function = gameFunctionOf(hash);
-    return function ? kNativeOfRow[static_cast<size_t>(function - kGameFunctions)] : nullptr;
+    const auto it = std::lower_bound(kByHash.begin(), kByHash.end(), hash,
+                                     [](const ByHash& entry, uint64_t wanted) { return entry.hash < wanted; });
+    return it != kByHash.end() && it->hash == hash ? it->def : nullptr;
 }
 
 std::span<const NativeDef> allNatives() { return kNatives; }

@@ -19,7 +19,7 @@ using NativeHandler = void (*)(StandIn& host, const NativeArgs& args, uint64_t* 
 struct NativeDef {
     // A name without a row fails the build here, naming it.
     consteval NativeDef(const char* name, NativeHandler answer) : row(rowNamed(name)), handler(answer) {}
-    const GameFunction& function() const { return kGameFunctions[row]; }
+    constexpr const GameFunction& function() const { return kGameFunctions[row]; }
 
     size_t row;
     NativeHandler handler;

@@ -37,13 +37,13 @@ namespace detail {
 Record& findRecord(uint32_t handle) {
     for (uint32_t i = firstRecordProbe(handle);; i = (i + 1) & kRecordMask) {
         Record& record = gRecords.records[i];
-        const bool taken = record.words[1] == gStamps.liveFrom;
-        if (taken && record.words[0] == handle) return record;
+        const bool taken = record.taken == gStamps.liveFrom;
+        if (taken && record.handle == handle) return record;
         if (taken) continue;
         if (gRecords.count == kMostRecords) return gRecords.none;
-        ++gRecords.count;
-        record.words[0] = handle;
-        record.words[1] = gStamps.liveFrom;
+        gRecords.taken[gRecords.count++] = static_cast<uint16_t>(i);
+        record.handle = handle;
+        record.taken = gStamps.liveFrom;
         return record;
     }
 }
@@ -53,6 +53,7 @@ Record& findRecord(uint32_t handle) {
 void forgetAll() {
     gStamps.liveFrom = freshStamp();
     for (uint32_t& stamp : gStamps.group) stamp = gStamps.liveFrom;
+    for (uint32_t i = 0; i < gRecords.count; ++i) gRecords.records[gRecords.taken[i]].kept = 0;
     gRecords.count = 0;
     gNarrow.keptCount = 0;
     gWide.keptCount = 0;

@@ -5,9 +5,10 @@
 //
 // Three kinds of question, each with a layout of its own:
 // - without arguments: a slot per row;
-// - about a ped or an entity (the first argument): each entity asked about has a record of its
-//   answers, so a scan asking several things of each ped finds them side by side; a row whose
-//   second entity varies (in combat with anyone, with the player) has two ways in it;
+// - a reading about a ped or an entity (the first argument): each entity asked about has a
+//   record of its answers, so a scan asking several things of each ped finds them side by
+//   side; a row whose second entity varies (in combat with anyone, with the player) has two
+//   ways in it;
 // - every other question, and one that finds no room above: a table by the hash of the row
 //   and the arguments, one for keys of up to three words and one for longer ones.
 // The lookups are made for each row at build time and inlined where the wrapper is called;
@@ -53,8 +54,9 @@ constexpr size_t kArgWordsOf = [] {
     return words;
 }();
 
+// A reading about a ped or an entity; one the damage record's clearing forgets is kept by hash.
 template <size_t Row>
-constexpr bool kAboutAnEntity = kGameFunctions[Row].kept != Kept::never && kGameFunctions[Row].paramCount > 0 &&
+constexpr bool kAboutAnEntity = kGameFunctions[Row].kept == Kept::tillWait && kGameFunctions[Row].paramCount > 0 &&
                                 isEntityType(parameterType(kGameFunctions[Row], 0));
 
 // One way per entity, and one more for each further entity among the arguments.
@@ -67,9 +69,9 @@ constexpr size_t kWaysOf = [] {
     return ways;
 }();
 
-// An entity's answer for one way: its stamp, the arguments after the entity, the cells.
+// An entity's answer for one way: the arguments after the entity, then the cells.
 template <size_t Row>
-constexpr size_t kEntryWordsOf = 1 + (kArgWordsOf<Row> - 1) + kCellsOf<Row>;
+constexpr size_t kEntryWordsOf = (kArgWordsOf<Row> - 1) + kCellsOf<Row>;
 
 // --- The cache's state, in host/frame_cache.cpp
 
@@ -88,30 +90,44 @@ struct UnkeyedSlot {
 extern UnkeyedSlot gUnkeyed[kGameFunctionCount];
 
 // Each entity asked about has a record of its answers, found by the hash of its handle: the
-// handle, the stamp of the stretch that took the record, then each row's ways. A scan asking
-// several things of each ped finds them in the ped's record, one or two cache lines.
+// handle, the stamp of the stretch that took the record, a bit for each way that holds an
+// answer, then each row's ways. A scan asking several things of each ped finds them in the
+// ped's record, in one or two cache lines.
 template <size_t... Row>
-constexpr size_t wordsBefore(std::index_sequence<Row...>) {
-    return 2 + ((kAboutAnEntity<Row> ? kWaysOf<Row> * kEntryWordsOf<Row> : 0) + ... + 0);
+constexpr size_t entityRows(size_t (*size)(size_t ways, size_t entryWords), std::index_sequence<Row...>) {
+    return ((kAboutAnEntity<Row> ? size(kWaysOf<Row>, kEntryWordsOf<Row>) : 0) + ... + 0);
 }
+constexpr size_t waysOf(size_t ways, size_t) { return ways; }
+constexpr size_t wordsOf(size_t ways, size_t entryWords) { return ways * entryWords; }
+
 template <size_t Row>
-constexpr size_t kRecordOffsetOf = wordsBefore(std::make_index_sequence<Row>());
+constexpr size_t kFirstWayBitOf = entityRows(waysOf, std::make_index_sequence<Row>());
+template <size_t Row>
+constexpr size_t kAnswersAt = entityRows(wordsOf, std::make_index_sequence<Row>());
+static_assert(entityRows(waysOf, std::make_index_sequence<kGameFunctionCount>()) <= 64,
+              "a record's ways fit the bits of one word");
+
 // Whole cache lines, an odd number of them: records a power of two apart would share a few
 // of the cache's sets and push each other out.
 constexpr size_t kWordsPerLine = 16;
+constexpr size_t kRecordHeadWords = 4;
 constexpr size_t kRecordLines =
-    (wordsBefore(std::make_index_sequence<kGameFunctionCount>()) + kWordsPerLine - 1) / kWordsPerLine | 1;
-constexpr size_t kRecordWords = kRecordLines * kWordsPerLine;
+    (kRecordHeadWords + entityRows(wordsOf, std::make_index_sequence<kGameFunctionCount>()) + kWordsPerLine - 1) /
+        kWordsPerLine | 1;
 
 constexpr uint32_t kRecordBits = 11;
 constexpr uint32_t kMostRecords = (1u << kRecordBits) / 4 * 3;
 struct alignas(64) Record {
-    uint32_t words[kRecordWords];
+    uint32_t handle;
+    uint32_t taken;  // the stamp of the stretch that took it
+    uint64_t kept;   // forgotten, for the records taken, at every forgetting of everything
+    uint32_t answers[kRecordLines * kWordsPerLine - kRecordHeadWords];
 };
 struct Records {
     Record records[1u << kRecordBits];
-    Record none;  // stands for an entity that found no room: nothing in it is ever current
+    Record none;  // stands for an entity that found no room: nothing is ever kept in it
     uint32_t count;
+    uint16_t taken[kMostRecords];  // the records taken in this stretch, by position
 };
 extern Records gRecords;
 
@@ -276,27 +292,21 @@ inline uint32_t firstRecordProbe(uint32_t handle) {
 // room left. In host/frame_cache.cpp.
 Record& findRecord(uint32_t handle);
 
-// A record left by an earlier stretch may come back here: its answers are stale, and keeping
-// one takes the record anew (a record is never given to another entity within a stretch, so
-// an answer of this stretch in a record is its entity's).
+// A record taken in an earlier stretch keeps nothing, so it may well answer here for its
+// entity: asking it then takes the record anew.
 inline Record& recordOf(uint32_t handle) {
     Record& record = gRecords.records[firstRecordProbe(handle)];
-    return record.words[0] == handle ? record : findRecord(handle);
+    return record.handle == handle ? record : findRecord(handle);
 }
 
 template <size_t Row, size_t ArgWords>
 inline bool holdsArguments(const uint32_t* entry, const std::array<uint32_t, ArgWords>& args) {
-    return allIndices<ArgWords - 1>([&](auto i) { return entry[i + 1] == args[i + 1]; });
+    return allIndices<ArgWords - 1>([&](auto i) { return entry[i] == args[i + 1]; });
 }
 
-// The record's first way for the row that holds nothing of this stretch, or null.
 template <size_t Row>
-inline uint32_t* freeWay(Record& record) {
-    uint32_t* entry = record.words + kRecordOffsetOf<Row>;
-    for (size_t way = 0; way < kWaysOf<Row>; ++way, entry += kEntryWordsOf<Row>) {
-        if (entry[0] != currentStamp<Row>()) return entry;
-    }
-    return nullptr;
+constexpr uint64_t wayBit(size_t way) {
+    return uint64_t{1} << (kFirstWayBitOf<Row> + way);
 }
 
 // Keeps the game's answer in a free way of the entity's record; with none, or no record, the
@@ -304,13 +314,15 @@ inline uint32_t* freeWay(Record& record) {
 template <size_t Row, typename Asker, typename... Args>
 [[gnu::noinline]] Answer<kCellsOf<Row>> askAndKeepAboutEntity(Record* record, Args... args) {
     const auto words = Asker::words(args...);
-    if (record->words[1] != gStamps.liveFrom) record = &findRecord(words[0]);
-    uint32_t* entry = record == &gRecords.none ? nullptr : freeWay<Row>(*record);
-    if (!entry) return answerHashed<Row, Asker>(args...);
+    if (record->taken != gStamps.liveFrom) record = &findRecord(words[0]);
+    size_t way = 0;
+    while (way < kWaysOf<Row> && (record->kept & wayBit<Row>(way))) ++way;
+    if (record == &gRecords.none || way == kWaysOf<Row>) return answerHashed<Row, Asker>(args...);
     const Answer<kCellsOf<Row>> answer = Asker::ask(args...);
-    entry[0] = currentStamp<Row>();
-    forEachIndex<words.size() - 1>([&](auto i) { entry[i + 1] = words[i + 1]; });
-    keepCells(entry + words.size(), answer);
+    uint32_t* entry = record->answers + kAnswersAt<Row> + way * kEntryWordsOf<Row>;
+    forEachIndex<words.size() - 1>([&](auto i) { entry[i] = words[i + 1]; });
+    keepCells(entry + words.size() - 1, answer);
+    record->kept |= wayBit<Row>(way);
     return answer;
 }
 
@@ -318,10 +330,10 @@ template <size_t Row, typename Asker, typename... Args>
 [[gnu::always_inline]] inline Answer<kCellsOf<Row>> answerAboutEntity(Args... args) {
     const auto words = Asker::words(args...);
     Record& record = recordOf(words[0]);
-    const uint32_t* entry = record.words + kRecordOffsetOf<Row>;
+    const uint32_t* entry = record.answers + kAnswersAt<Row>;
     for (size_t way = 0; way < kWaysOf<Row>; ++way, entry += kEntryWordsOf<Row>) {
-        if (entry[0] == currentStamp<Row>() && holdsArguments<Row>(entry, words)) {
-            return cellsAt<kCellsOf<Row>>(entry + words.size());
+        if ((record.kept & wayBit<Row>(way)) && holdsArguments<Row>(entry, words)) {
+            return cellsAt<kCellsOf<Row>>(entry + words.size() - 1);
         }
     }
     return askAndKeepAboutEntity<Row, Asker>(&record, args...);
