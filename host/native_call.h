@@ -144,7 +144,7 @@ template <size_t Row, size_t Cells, typename... Args>
 [[gnu::always_inline]] inline frame_cache::Answer<Cells> invokeNative(Args... args) {
     static_assert(RowCheck<nameOfRow<Row>(), Named{"the wrapper reads as many result cells as the row says"},
                            kGameFunctions[Row].cellsRead == static_cast<int>(Cells)>::holds);
-    static_assert(RowCheck<nameOfRow<Row>(), Named{"the wrapper pushes arguments of the row's number and kinds"},
+    static_assert(RowCheck<nameOfRow<Row>(), Named{"the wrapper pushes the number and kinds of arguments its row lists"},
                            native_detail::argumentsFit<Row, Args...>()>::holds);
 #if DRAWL_FRAME_CACHE
     if constexpr (kGameFunctions[Row].kept == Kept::never) return native_detail::askEveryTime<Row, Cells>(args...);
