@@ -40,24 +40,24 @@ refuses "a wrapper naming a function without a row" "$cases/wrapper_names_no_row
 refuses "a stand-in handler for a function without a row" "$cases/handler_names_no_row.cpp" "$work" \
   '"IS_PED_HUMANE"' 'noRowHasThisName'
 
+# The first line of FILE matching PATTERN, and the name it quotes first.
+first_line() { grep -m1 -E "$2" "$1"; }
+quoted_name() { sed -E 's/^[^"]*"([^"]+)".*/\1/' <<<"$1"; }
+
 # The table with its first row written twice, the second time under another name.
-table=$source_dir/host/game_functions.h
-first_row=$(grep -m1 -E '^[[:space:]]*\{0x[0-9A-Fa-f]{16}, "' "$table")
-name=$(sed -E 's/^[^"]*"([^"]+)".*/\1/' <<<"$first_row")
+row=$(first_line "$source_dir/host/game_functions.h" '^[[:space:]]*\{0x[0-9A-Fa-f]{16}, "')
+name=$(quoted_name "$row")
 mkdir -p "$work/twice/host"
-awk -v row="$first_row" -v name="$name" '{ print } $0 == row { sub("\"" name "\"", "\"" name "_AGAIN\""); print }' \
-  "$table" >"$work/twice/host/game_functions.h"
+awk -v row="$row" -v name="$name" '{ print } $0 == row { sub("\"" name "\"", "\"" name "_AGAIN\""); print }' \
+  "$source_dir/host/game_functions.h" >"$work/twice/host/game_functions.h"
 echo '#include "host/natives.h"' >"$work/twice/uses_the_table.cpp"
 refuses "a second row with the hash of $name" "$work/twice/uses_the_table.cpp" "$work/twice" \
   "\"${name}_AGAIN\"" 'its name and its hash are in no other row'
 
 # The stand-in's handlers without the first one.
-handlers=$source_dir/emulator/natives.cpp
-first_handler=$(grep -m1 -E '^[[:space:]]*\{"[A-Z_0-9]+", ' "$handlers")
-answered=$(sed -E 's/^[^"]*"([^"]+)".*/\1/' <<<"$first_handler")
-mkdir -p "$work/unanswered"
-grep -vxF -- "$first_handler" "$handlers" >"$work/unanswered/natives.cpp"
-refuses "the stand-in without a handler for $answered" "$work/unanswered/natives.cpp" "$work" \
-  "\"$answered\"" 'the stand-in has one handler for it'
+handler=$(first_line "$source_dir/emulator/natives.cpp" '^[[:space:]]*\{"[A-Z_0-9]+", ')
+grep -vxF -- "$handler" "$source_dir/emulator/natives.cpp" >"$work/natives.cpp"
+refuses "the stand-in without a handler for $(quoted_name "$handler")" "$work/natives.cpp" "$work" \
+  "\"$(quoted_name "$handler")\"" 'the stand-in has one handler for it'
 
 exit $failed
