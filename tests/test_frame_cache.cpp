@@ -238,7 +238,7 @@ TEST(FrameCache, AnotherFunctionOnTheSameArgumentsIsAnotherQuestion) {
 
 TEST(FrameCache, ANullResultIsKeptAsZero) {
     SKIP_WITHOUT_CACHE();
-    CacheWorld world(R"(, "faults": {"null_results": ["0xA86D5F069399F44D"]})");
+    CacheWorld world(R"(, "faults": {"null_results": [)" + simtest::quotedHash(kCoordsQuery) + "]}");
     for (int i = 0; i < 3; ++i) {
         const Vec3 p = entityCoords(world.ped());
         EXPECT_EQ(p.x, 0.0f);

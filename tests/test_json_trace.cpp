@@ -169,7 +169,7 @@ TEST(JsonTrace, AWindowKeepsExactlyTheRecordsOfItsGameTime) {
 
 TEST(JsonTrace, ANullAnswerIsRecordedAsNull) {
     const Traced t = traced(R"({"name": "t", "duration_ms": 2000,
-        "faults": {"null_results": ["0x4F67E8ECA7D3F667"]}})");
+        "faults": {"null_results": [)" + simtest::quotedHash(hashOf("GET_GAME_TIMER")) + "]}}");
     ASSERT_TRUE(t.result.error.empty()) << t.result.error;
     size_t timerCalls = 0;
     for (const json& record : t.records) {
