@@ -312,18 +312,23 @@ constexpr uint64_t wayBit(size_t way) {
 // Keeps the game's answer in a free way of the entity's record; with none, or no record, the
 // hashed table has the question.
 template <size_t Row, typename Asker, typename... Args>
-[[gnu::noinline]] Answer<kCellsOf<Row>> askAndKeepAboutEntity(Record* record, Args... args) {
+[[gnu::always_inline]] inline Answer<kCellsOf<Row>> askAndKeepInWay(Record& record, size_t way, Args... args) {
     const auto words = Asker::words(args...);
-    if (record->taken != gStamps.liveFrom) record = &findRecord(words[0]);
+    const Answer<kCellsOf<Row>> answer = Asker::ask(args...);
+    uint32_t* entry = record.answers + kAnswersAt<Row> + way * kEntryWordsOf<Row>;
+    forEachIndex<words.size() - 1>([&](auto i) { entry[i] = words[i + 1]; });
+    keepCells(entry + words.size() - 1, answer);
+    record.kept |= wayBit<Row>(way);
+    return answer;
+}
+
+template <size_t Row, typename Asker, typename... Args>
+[[gnu::noinline]] Answer<kCellsOf<Row>> askAndKeepAboutEntity(Record* record, Args... args) {
+    if (record->taken != gStamps.liveFrom) record = &findRecord(Asker::words(args...)[0]);
     size_t way = 0;
     while (way < kWaysOf<Row> && (record->kept & wayBit<Row>(way))) ++way;
     if (record == &gRecords.none || way == kWaysOf<Row>) return answerHashed<Row, Asker>(args...);
-    const Answer<kCellsOf<Row>> answer = Asker::ask(args...);
-    uint32_t* entry = record->answers + kAnswersAt<Row> + way * kEntryWordsOf<Row>;
-    forEachIndex<words.size() - 1>([&](auto i) { entry[i] = words[i + 1]; });
-    keepCells(entry + words.size() - 1, answer);
-    record->kept |= wayBit<Row>(way);
-    return answer;
+    return askAndKeepInWay<Row, Asker>(*record, way, args...);
 }
 
 template <size_t Row, typename Asker, typename... Args>
@@ -335,6 +340,11 @@ template <size_t Row, typename Asker, typename... Args>
         if ((record.kept & wayBit<Row>(way)) && holdsArguments<Row>(entry, words)) {
             return cellsAt<kCellsOf<Row>>(entry + words.size() - 1);
         }
+    }
+    // The usual miss, the entity's first question of the row in a record taken for this stretch,
+    // is kept where it was asked.
+    if (record.taken == gStamps.liveFrom && !(record.kept & wayBit<Row>(0))) {
+        return askAndKeepInWay<Row, Asker>(record, 0, args...);
     }
     return askAndKeepAboutEntity<Row, Asker>(&record, args...);
 }
