@@ -309,8 +309,7 @@ constexpr uint64_t wayBit(size_t way) {
     return uint64_t{1} << (kFirstWayBitOf<Row> + way);
 }
 
-// Keeps the game's answer in a free way of the entity's record; with none, or no record, the
-// hashed table has the question.
+// Asks the game and keeps its answer in a free way of the entity's record.
 template <size_t Row, typename Asker, typename... Args>
 [[gnu::always_inline]] inline Answer<kCellsOf<Row>> askAndKeepInWay(Record& record, size_t way, Args... args) {
     const auto words = Asker::words(args...);
@@ -322,6 +321,8 @@ template <size_t Row, typename Asker, typename... Args>
     return answer;
 }
 
+// Takes the record for this stretch if need be; with no free way, or no record, the hashed
+// table has the question.
 template <size_t Row, typename Asker, typename... Args>
 [[gnu::noinline]] Answer<kCellsOf<Row>> askAndKeepAboutEntity(Record* record, Args... args) {
     if (record->taken != gStamps.liveFrom) record = &findRecord(Asker::words(args...)[0]);
