@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "host/game_functions.h"
+
 namespace bench {
 
 namespace {
@@ -12,9 +14,9 @@ struct PointerWrite {
     size_t bytes;
 };
 constexpr PointerWrite kPointerWrites[] = {
-    {0x3A87E44BB9A01D54, 4},   // current weapon into a cell
-    {0xA6817C110B830EAD, 4},   // aim target
-    {0x6C4D0409BA1A2BC2, 24},  // last weapon impact, three cells
+    {hashOf("GET_CURRENT_PED_WEAPON"), 4},               // into a cell
+    {hashOf("GET_ENTITY_PLAYER_IS_FREE_AIMING_AT"), 4},
+    {hashOf("GET_PED_LAST_WEAPON_IMPACT_COORD"), 24},    // three cells
 };
 
 size_t bytesWritten(uint64_t hash) {

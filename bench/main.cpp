@@ -34,9 +34,18 @@ replayed by a host that does no work, the ratios, the cache's lookups, and the t
   --worlds=REGEX   only the worlds whose name matches (default: all)
   --calls          also list, per world, which natives the tick calls and how often
   --benchmark_...  Google Benchmark's options (--benchmark_min_time=0.05, ...)
+
+Each world's three measurements run in nine repetitions taken in random turns, and the
+summary uses their medians: a machine whose speed changes while the benchmark runs slows all
+three alike. Google Benchmark's options given here come after these and override them.
 )";
 
-// Keeps each run's CPU time per tick; prints the context of the first world only.
+// Before the caller's options, which override them.
+const char* const kDefaultOptions[] = {"--benchmark_repetitions=9", "--benchmark_enable_random_interleaving=true",
+                                       "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.1"};
+
+// Keeps each benchmark's CPU time per tick, the median of its repetitions; prints the context of
+// the first world only.
 class TimeKeeper : public benchmark::ConsoleReporter {
 public:
     explicit TimeKeeper(bool printContext) : printContext_(printContext) {}
@@ -47,7 +56,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean") {
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
                 microseconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
             }
         }
@@ -164,6 +173,7 @@ int main(int argc, char** argv) {
     std::string worldPattern = ".*";
     bool listCalls = false;
     std::vector<char*> passed{argv[0]};
+    for (const char* option : kDefaultOptions) passed.push_back(const_cast<char*>(option));
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kUsage, stdout);

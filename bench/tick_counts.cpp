@@ -4,17 +4,16 @@
 #include <utility>
 #include <vector>
 
-#include "host/natives.h"
+#include "host/game_functions.h"
 
 namespace bench {
 
 namespace {
 
-NativeRule ruleOf(uint64_t hash) {
-    for (const NativeRule& row : kNativeRules) {
-        if (row.hash == hash) return row;
-    }
-    return NativeRule{hash, Kept::never};
+// A function without a row (the stand-in refuses it) counts as asked every time.
+GameFunction rowOf(uint64_t hash) {
+    const GameFunction* function = gameFunctionOf(hash);
+    return function ? *function : GameFunction{hash, "", 0, "", "void", 0, Role::query, Kept::never};
 }
 
 using Question = std::pair<uint64_t, std::vector<uint64_t>>;
@@ -49,14 +48,14 @@ TickCounts countTick(const TickRecord& tick) {
         }
         const RecordedCall& call = tick.calls[i];
         distinct.insert({call.hash, call.args});
-        const NativeRule rule = ruleOf(call.hash);
-        if (rule.kept == Kept::never) {
+        const GameFunction function = rowOf(call.hash);
+        if (function.kept == Kept::never) {
             ++counts.floor;
-            stretch.forget(rule.forgets);
+            stretch.forget(function.forgets);
             continue;
         }
         ++counts.lookups;
-        if (stretch.ask(call, rule.kept)) ++counts.floor;
+        if (stretch.ask(call, function.kept)) ++counts.floor;
     }
     counts.distinct = distinct.size();
     return counts;

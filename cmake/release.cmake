@@ -69,6 +69,11 @@ add_test(NAME release.shipped_file
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/release/check-shipped.sh ${CMAKE_OBJDUMP}
                  ${DRAWL_DIST_ASI} ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
 
+# The game functions' public names reach the stand-in host, never drawl.asi.
+add_test(NAME release.no_function_names
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/release/check-no-names.sh ${DRAWL_DIST_ASI}
+                 $<TARGET_FILE:stand_in_host> ${CMAKE_CURRENT_SOURCE_DIR}/host/game_functions.h)
+
 add_test(NAME release.zip
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/release/check-zip.sh ${DRAWL_ZIP} ${DRAWL_DIST_ASI}
                  ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${PROJECT_VERSION} ${DRAWL_RELEASE_DATE})

@@ -86,24 +86,16 @@ void appendCText(std::string& out, const char* text) {
     out += "null";
 }
 
-// "Ped ped, Hash* weaponHash" -> {"Ped", "Hash*"}: the game's types, without the names.
-std::vector<std::string> parameterTypes(const char* params) {
+// Each row's parameter types, read once.
+const std::vector<std::string>& typesOf(const GameFunction& function) {
+    static std::map<const GameFunction*, std::vector<std::string>> known;
+    auto it = known.find(&function);
+    if (it != known.end()) return it->second;
     std::vector<std::string> types;
-    std::string_view rest(params);
-    while (!rest.empty()) {
-        const size_t comma = rest.find(", ");
-        const std::string_view param = rest.substr(0, comma);
-        types.emplace_back(param.substr(0, param.rfind(' ')));
-        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 2);
+    for (size_t i = 0; i < static_cast<size_t>(function.paramCount); ++i) {
+        types.emplace_back(parameterType(function, i));
     }
-    return types;
-}
-
-const std::vector<std::string>& typesOf(const NativeDef& def) {
-    static std::map<const NativeDef*, std::vector<std::string>> known;
-    auto it = known.find(&def);
-    if (it == known.end()) it = known.emplace(&def, parameterTypes(def.params)).first;
-    return it->second;
+    return known.emplace(&function, std::move(types)).first->second;
 }
 
 void appendResult(std::string& out, const std::string& type, const uint64_t* results) {
@@ -139,25 +131,26 @@ bool JsonTrace::flush() {
     return writeError_.empty();
 }
 
-void JsonTrace::call(const StandIn& host, const NativeDef& def, const NativeArgs& args, const uint64_t* results) {
+void JsonTrace::call(const StandIn& host, const GameFunction& function, const NativeArgs& args,
+                     const uint64_t* results) {
     if (!window_.contains(host.offsetMs())) return;
     const char stackMark = 0;
     buffer_ += "{\"kind\":\"call\"";
     appendTimes(buffer_, host.frame(), host.tickIndex(), host.offsetMs(), host.gameTimer(), host.tickCount());
     buffer_ += ",\"hash\":";
-    appendHex64(buffer_, def.hash);
+    appendHex64(buffer_, function.hash);
     buffer_ += ",\"native\":";
-    appendText(buffer_, def.name);
+    appendText(buffer_, function.name);
     buffer_ += ",\"args\":[";
-    const std::vector<std::string>& types = typesOf(def);
+    const std::vector<std::string>& types = typesOf(function);
     for (size_t i = 0; i < args.size(); ++i) {
         if (i) buffer_ += ',';
         appendArgument(i < types.size() ? types[i] : std::string("Any"), args[i], &stackMark);
     }
     buffer_ += ']';
-    if (std::strcmp(def.returns, "void") != 0) {
+    if (std::strcmp(function.returns, "void") != 0) {
         buffer_ += ",\"result\":";
-        appendResult(buffer_, def.returns, results);
+        appendResult(buffer_, function.returns, results);
     }
     buffer_ += "}\n";
     if (buffer_.size() >= kBufferedBytes) flush();
@@ -219,7 +212,7 @@ std::string JsonTrace::placeOf(const void* address, const void* stackMark) const
 
 void JsonTrace::callAnswered(const StandIn& host, const NativeDef& def, const NativeArgs& args, const uint64_t* answer,
                              std::span<const SpeechEvent> saidByIt) {
-    call(host, def, args, answer);
+    call(host, def.function(), args, answer);
     for (const SpeechEvent& event : saidByIt) speech(event);
 }
 

@@ -36,7 +36,7 @@ public:
     JsonTrace& operator=(const JsonTrace&) = delete;
 
     // Called on the script's stack, right after the stand-in answered the call.
-    void call(const StandIn& host, const NativeDef& def, const NativeArgs& args, const uint64_t* results);
+    void call(const StandIn& host, const GameFunction& function, const NativeArgs& args, const uint64_t* results);
     void speech(const SpeechEvent& event);
     void callAnswered(const StandIn& host, const NativeDef& def, const NativeArgs& args, const uint64_t* answer,
                       std::span<const SpeechEvent> saidByIt) override;

@@ -1,9 +1,12 @@
 #include "emulator/natives.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "emulator/joaat.h"
 #include "emulator/stand_in.h"
@@ -266,78 +269,107 @@ void speech(StandIn& h, const NativeArgs& a, uint64_t* r) {
     putBool(r, true);
 }
 
-const NativeDef kNatives[] = {
-    {0x0361096D6CE4372C, "CLEAR_PLAYER_HAS_DAMAGED_AT_LEAST_ONE_NON_ANIMAL_PED", 1, "Player player", "void", clearDamagedNonAnimal},
-    {0x096275889B8E0EE0, "PLAYER_PED_ID", 0, "", "Ped", playerPedId},
-    {0x0BE7F4E3CDBAFB28, "GET_DISTANCE_BETWEEN_COORDS", 7, "float x1, float y1, float z1, float x2, float y2, float z2, BOOL useZ", "float", distanceBetween},
-    {0x0C02DABFA3B98176, "_MONEY_GET_CASH_BALANCE", 0, "", "int", cash},
-    {0x12534C348C6CB68B, "IS_PED_A_PLAYER", 1, "Ped ped", "BOOL", isPlayer},
-    {0x15D757606D170C3C, "GET_ENTITY_MAX_HEALTH", 2, "Entity entity, BOOL p1", "int", maxHealth},
-    {0x16C8D205DD5A2E90, "HAS_PLAYER_DAMAGED_AT_LEAST_ONE_NON_ANIMAL_PED", 1, "Player player", "BOOL", pedFlag<&SimPed::damagedNonAnimal>},
-    {0x16FFE42AB2D2DC59, "GET_PED_CAUSE_OF_DEATH", 1, "Ped ped", "Hash", causeOfDeath},
-    {0x1CEA6BFDF248E5D9, "IS_CONTROL_ENABLED", 2, "int control, Hash action", "BOOL", controlEnabled},
-    {0x217E9DC48139933D, "PLAYER_ID", 0, "", "Player", playerId},
-    {0x24B100C68C645951, "IS_PED_RELOADING", 1, "Ped ped", "BOOL", pedFlag<&SimPed::reloading>},
-    {0x2E0E1C2B4F6CB339, "IS_PED_IN_ANY_BOAT", 1, "Ped ped", "BOOL", pedFlag<&SimPed::inBoat>},
-    {0x30E7C16B12DA8211, "_IS_WEAPON_THROWABLE", 1, "Hash weaponHash", "BOOL", weaponThrowable},
-    {0x3317DEDB88C95038, "IS_PED_DEAD_OR_DYING", 2, "Ped ped, BOOL p1", "BOOL", deadOrDying},
-    {0x34616828CD07F1A1, "IS_PED_SHOOTING", 1, "Ped ped", "BOOL", pedFlag<&SimPed::shooting>},
-    {0x3A87E44BB9A01D54, "GET_CURRENT_PED_WEAPON", 5, "Ped ped, Hash* weaponHash, BOOL p2, int attachPoint, BOOL p4", "BOOL", currentWeapon},
-    {0x4200F14D6F840A9A, "IS_INTERIOR_SCENE", 0, "", "BOOL", interiorScene},
-    {0x460BC76A0E10655E, "IS_PED_ON_MOUNT", 1, "Ped ped", "BOOL", pedFlag<&SimPed::onMount>},
-    {0x47E4E977581C5B55, "IS_PED_RAGDOLL", 1, "Ped ped", "BOOL", pedFlag<&SimPed::ragdoll>},
-    {0x4859F1FC66A6278E, "IS_PED_IN_COMBAT", 2, "Ped ped, Ped target", "BOOL", inCombat},
-    {0x4E209B2C1EAD5159, "IS_PED_IN_MELEE_COMBAT", 1, "Ped ped", "BOOL", pedFlag<&SimPed::melee>},
-    {0x4F67E8ECA7D3F667, "GET_GAME_TIMER", 0, "", "int", gameTimer},
-    {0x53E8CB4F48BFE623, "IS_PED_CLIMBING", 1, "Ped ped", "BOOL", pedFlag<&SimPed::climbing>},
-    {0x57E457CD2C0FC168, "IS_PED_SPRINTING", 1, "Ped ped", "BOOL", pedFlag<&SimPed::sprinting>},
-    {0x6094AD011A2EA87D, "GET_VEHICLE_PED_IS_USING", 1, "Ped ped", "Vehicle", vehicleUsing},
-    {0x60DFD0691A170B88, "IS_PED_IN_COVER", 3, "Ped ped, BOOL p1, BOOL p2", "BOOL", pedFlag<&SimPed::inCover>},
-    {0x613C15D5D8DB781F, "IS_ENTITY_ON_SCREEN", 1, "Entity entity", "BOOL", pedFlag<&SimPed::onScreen>},
-    {0x68772DB2B2526F9F, "IS_ANY_HOSTILE_PED_NEAR_POINT", 5, "Ped ped, float x, float y, float z, float radius", "BOOL", hostileNearPoint},
-    {0x6C4D0409BA1A2BC2, "GET_PED_LAST_WEAPON_IMPACT_COORD", 2, "Ped ped, Vector3* coords", "BOOL", lastImpact},
-    {0x6D9F5FAA7488BA46, "IS_PED_MALE", 1, "Ped ped", "BOOL", pedFlag<&SimPed::male>},
-    {0x6F972C1AB75A1ED0, "IS_PED_IN_ANY_TRAIN", 1, "Ped ped", "BOOL", pedFlag<&SimPed::inTrain>},
-    {0x729072355FA39EC9, "IS_ANY_SPEECH_PLAYING", 1, "Ped ped", "BOOL", speechPlaying<&SimPed::anySpeech>},
-    {0x7B6E7BEC1143AC86, "HAS_ENTITY_BEEN_DAMAGED_BY_ENTITY", 4, "Entity entity1, Entity entity2, BOOL p2, BOOL p3", "BOOL", pedRelation<&SimPed::damagedBy>},
-    {0x7DBDD04862D95F04, "GET_PED_RELATIONSHIP_GROUP_HASH", 1, "Ped ped", "Hash", relationshipGroup},
-    {0x82368787EA73C0F7, "GET_ENTITY_HEALTH", 1, "Entity entity", "int", health},
-    {0x8E04FEDD28D42462, "PLAY_PED_AMBIENT_SPEECH_NATIVE", 2, "Ped speaker, Any* params", "BOOL", speech},
-    {0x9072C8B49907BFAD, "IS_AMBIENT_SPEECH_PLAYING", 1, "Ped ped", "BOOL", speechPlaying<&SimPed::ambientSpeech>},
-    {0x932C2D096A2C3FFF, "IS_AMBIENT_SPEECH_DISABLED", 1, "Ped ped", "BOOL", pedFlag<&SimPed::speechDisabled>},
-    {0x9DE327631295B4C2, "IS_PED_SWIMMING", 1, "Ped ped", "BOOL", pedFlag<&SimPed::swimming>},
-    {0xA6817C110B830EAD, "GET_ENTITY_PLAYER_IS_FREE_AIMING_AT", 2, "Player player, Entity* entity", "BOOL", freeAimTarget},
-    {0xA86D5F069399F44D, "GET_ENTITY_COORDS", 3, "Entity entity, BOOL alive, BOOL realCoords", "Vector3", entityCoords},
-    {0xABC532F9098BFD9D, "GET_PLAYER_WANTED_LEVEL", 1, "Player player", "int", wantedLevel},
-    {0xB0760331C7AA4155, "GET_IS_TASK_ACTIVE", 2, "Ped ped, int taskIndex", "BOOL", taskActive},
-    {0xB15CD1CF58771DE1, "GET_MISSION_FLAG", 0, "", "BOOL", missionFlag},
-    {0xB980061DA992779D, "IS_PED_HUMAN", 1, "Ped ped", "BOOL", pedFlag<&SimPed::human>},
-    {0xC652FD308772D79E, "IS_BULLET_IN_AREA", 5, "float p0, float p1, float p2, float p3, BOOL p4", "BOOL", bulletInArea},
-    {0xC9D55B1A358A5BF7, "IS_PED_MODEL", 2, "Ped ped, Hash modelHash", "BOOL", pedModelIs},
-    {0xCC9AA18DCC7084F4, "IS_SCRIPTED_SPEECH_PLAYING", 1, "Any p0", "BOOL", pedFlag<&SimPed::scriptedSpeech>},
-    {0xCEDABC5900A0BF97, "IS_PED_JUMPING", 1, "Ped ped", "BOOL", pedFlag<&SimPed::jumping>},
-    {0xD53343AA4FB7DD28, "GET_RANDOM_INT_IN_RANGE", 2, "int startRange, int endRange", "int", randomInt},
-    {0xDA76A9F39210D365, "GET_ENTITY_MODEL", 1, "Entity entity", "Hash", entityModel},
-    {0xE88F19660651D566, "HAS_ENTITY_CLEAR_LOS_TO_ENTITY_IN_FRONT", 3, "Entity entity1, Entity entity2, int traceType", "BOOL", pedRelation<&SimPed::seesInFront>},
-    {0xE97BD36574F8B0A6, "HAS_SCRIPT_LOADED", 1, "const char* scriptName", "BOOL", scriptLoaded},
-    {0xEAD42DE3610D0721, "CAN_PED_IN_COMBAT_SEE_TARGET", 2, "Ped ped, Ped target", "BOOL", pedRelation<&SimPed::combatSees>},
-    {0xF3A21BCD95725A4A, "IS_CONTROL_PRESSED", 2, "int control, Hash action", "BOOL", controlPressed},
-    {0xFB6BA510A533DF81, "GET_ENTITY_SPEED", 1, "Entity entity", "float", entitySpeed},
-    {0xFB92A102F1C4DFA3, "IS_PED_FALLING", 1, "Ped ped", "BOOL", pedFlag<&SimPed::falling>},
-    {0xFCDFF7B72D23A1AC, "HAS_ENTITY_CLEAR_LOS_TO_ENTITY", 3, "Entity entity1, Entity entity2, int traceType", "BOOL", pedRelation<&SimPed::sees>},
-    {0xFD340785ADF8CFB7, "GET_HASH_KEY", 1, "const char* string", "Hash", hashKey},
-    {0xFFB7E74E041150A4, "GET_WIND_SPEED", 0, "", "float", windSpeed},
+constexpr NativeDef kNatives[] = {
+    {"CLEAR_PLAYER_HAS_DAMAGED_AT_LEAST_ONE_NON_ANIMAL_PED", clearDamagedNonAnimal},
+    {"PLAYER_PED_ID", playerPedId},
+    {"GET_DISTANCE_BETWEEN_COORDS", distanceBetween},
+    {"_MONEY_GET_CASH_BALANCE", cash},
+    {"IS_PED_A_PLAYER", isPlayer},
+    {"GET_ENTITY_MAX_HEALTH", maxHealth},
+    {"HAS_PLAYER_DAMAGED_AT_LEAST_ONE_NON_ANIMAL_PED", pedFlag<&SimPed::damagedNonAnimal>},
+    {"GET_PED_CAUSE_OF_DEATH", causeOfDeath},
+    {"IS_CONTROL_ENABLED", controlEnabled},
+    {"PLAYER_ID", playerId},
+    {"IS_PED_RELOADING", pedFlag<&SimPed::reloading>},
+    {"IS_PED_IN_ANY_BOAT", pedFlag<&SimPed::inBoat>},
+    {"_IS_WEAPON_THROWABLE", weaponThrowable},
+    {"IS_PED_DEAD_OR_DYING", deadOrDying},
+    {"IS_PED_SHOOTING", pedFlag<&SimPed::shooting>},
+    {"GET_CURRENT_PED_WEAPON", currentWeapon},
+    {"IS_INTERIOR_SCENE", interiorScene},
+    {"IS_PED_ON_MOUNT", pedFlag<&SimPed::onMount>},
+    {"IS_PED_RAGDOLL", pedFlag<&SimPed::ragdoll>},
+    {"IS_PED_IN_COMBAT", inCombat},
+    {"IS_PED_IN_MELEE_COMBAT", pedFlag<&SimPed::melee>},
+    {"GET_GAME_TIMER", gameTimer},
+    {"IS_PED_CLIMBING", pedFlag<&SimPed::climbing>},
+    {"IS_PED_SPRINTING", pedFlag<&SimPed::sprinting>},
+    {"GET_VEHICLE_PED_IS_USING", vehicleUsing},
+    {"IS_PED_IN_COVER", pedFlag<&SimPed::inCover>},
+    {"IS_ENTITY_ON_SCREEN", pedFlag<&SimPed::onScreen>},
+    {"IS_ANY_HOSTILE_PED_NEAR_POINT", hostileNearPoint},
+    {"GET_PED_LAST_WEAPON_IMPACT_COORD", lastImpact},
+    {"IS_PED_MALE", pedFlag<&SimPed::male>},
+    {"IS_PED_IN_ANY_TRAIN", pedFlag<&SimPed::inTrain>},
+    {"IS_ANY_SPEECH_PLAYING", speechPlaying<&SimPed::anySpeech>},
+    {"HAS_ENTITY_BEEN_DAMAGED_BY_ENTITY", pedRelation<&SimPed::damagedBy>},
+    {"GET_PED_RELATIONSHIP_GROUP_HASH", relationshipGroup},
+    {"GET_ENTITY_HEALTH", health},
+    {"PLAY_PED_AMBIENT_SPEECH_NATIVE", speech},
+    {"IS_AMBIENT_SPEECH_PLAYING", speechPlaying<&SimPed::ambientSpeech>},
+    {"IS_AMBIENT_SPEECH_DISABLED", pedFlag<&SimPed::speechDisabled>},
+    {"IS_PED_SWIMMING", pedFlag<&SimPed::swimming>},
+    {"GET_ENTITY_PLAYER_IS_FREE_AIMING_AT", freeAimTarget},
+    {"GET_ENTITY_COORDS", entityCoords},
+    {"GET_PLAYER_WANTED_LEVEL", wantedLevel},
+    {"GET_IS_TASK_ACTIVE", taskActive},
+    {"GET_MISSION_FLAG", missionFlag},
+    {"IS_PED_HUMAN", pedFlag<&SimPed::human>},
+    {"IS_BULLET_IN_AREA", bulletInArea},
+    {"IS_PED_MODEL", pedModelIs},
+    {"IS_SCRIPTED_SPEECH_PLAYING", pedFlag<&SimPed::scriptedSpeech>},
+    {"IS_PED_JUMPING", pedFlag<&SimPed::jumping>},
+    {"GET_RANDOM_INT_IN_RANGE", randomInt},
+    {"GET_ENTITY_MODEL", entityModel},
+    {"HAS_ENTITY_CLEAR_LOS_TO_ENTITY_IN_FRONT", pedRelation<&SimPed::seesInFront>},
+    {"HAS_SCRIPT_LOADED", scriptLoaded},
+    {"CAN_PED_IN_COMBAT_SEE_TARGET", pedRelation<&SimPed::combatSees>},
+    {"IS_CONTROL_PRESSED", controlPressed},
+    {"GET_ENTITY_SPEED", entitySpeed},
+    {"IS_PED_FALLING", pedFlag<&SimPed::falling>},
+    {"HAS_ENTITY_CLEAR_LOS_TO_ENTITY", pedRelation<&SimPed::sees>},
+    {"GET_HASH_KEY", hashKey},
+    {"GET_WIND_SPEED", windSpeed},
 };
+
+constexpr int handlersOf(size_t row) {
+    int handlers = 0;
+    for (const NativeDef& def : kNatives) handlers += def.row == row;
+    return handlers;
+}
+
+template <size_t... Row>
+constexpr bool everyRowAnsweredOnce(std::index_sequence<Row...>) {
+    return (RowCheck<nameOfRow<Row>(), Named{"the stand-in has one handler for it"}, handlersOf(Row) == 1>::holds && ...);
+}
+static_assert(everyRowAnsweredOnce(std::make_index_sequence<kGameFunctionCount>()));
+
+// The handlers by hash, for a search in halves: the stand-in looks one up at every call.
+struct ByHash {
+    uint64_t hash;
+    const NativeDef* def;
+};
+constexpr std::array<ByHash, std::size(kNatives)> kByHash = [] {
+    std::array<ByHash, std::size(kNatives)> byHash{};
+    for (size_t i = 0; i < byHash.size(); ++i) byHash[i] = {kNatives[i].function().hash, &kNatives[i]};
+    std::sort(byHash.begin(), byHash.end(), [](const ByHash& a, const ByHash& b) { return a.hash < b.hash; });
+    return byHash;
+}();
 
 }  // namespace
 
 const NativeDef* findNative(uint64_t hash) {
-    for (const NativeDef& def : kNatives) {
-        if (def.hash == hash) return &def;
-    }
-    return nullptr;
+    const auto it = std::lower_bound(kByHash.begin(), kByHash.end(), hash,
+                                     [](const ByHash& entry, uint64_t wanted) { return entry.hash < wanted; });
+    return it != kByHash.end() && it->hash == hash ? it->def : nullptr;
 }
 
 std::span<const NativeDef> allNatives() { return kNatives; }
+
+std::string hexText(uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(value));
+    return text;
+}
 
 }  // namespace sim

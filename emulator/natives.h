@@ -1,9 +1,13 @@
-// The game functions the stand-in answers, one handler per hash.
+// The game functions the stand-in answers: one handler for each row of the plug-in's table
+// (host/game_functions.h), attached to it by the row's name.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
+
+#include "host/game_functions.h"
 
 namespace sim {
 
@@ -13,16 +17,19 @@ using NativeArgs = std::vector<uint64_t>;
 using NativeHandler = void (*)(StandIn& host, const NativeArgs& args, uint64_t* results);
 
 struct NativeDef {
-    uint64_t hash;
-    const char* name;
-    int paramCount;
-    const char* params;   // the game's parameter list, "Ped ped, BOOL p1"
-    const char* returns;  // the game's result type, "void" for none
+    // A name without a row fails the build here, naming it.
+    consteval NativeDef(const char* name, NativeHandler answer) : row(rowNamed(name)), handler(answer) {}
+    constexpr const GameFunction& function() const { return kGameFunctions[row]; }
+
+    size_t row;
     NativeHandler handler;
 };
 
 // Null when the game has no such function (as far as the stand-in knows).
 const NativeDef* findNative(uint64_t hash);
 std::span<const NativeDef> allNatives();
+
+// "0x" and sixteen hexadecimal digits, as hashes are written in messages and traces.
+std::string hexText(uint64_t value);
 
 }  // namespace sim

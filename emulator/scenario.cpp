@@ -322,7 +322,8 @@ void readFaults(const json& v, const std::string& path, HostFaults& faults) {
             uint64_t n = 0;
             const bool prefixed = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
             if (!prefixed || !parseHexDigits(std::string_view(text).substr(2), 16, n)) {
-                fail(p, "expected a native hash such as \"0x4F67E8ECA7D3F667\", got " + writtenValue(array[i]));
+                fail(p, "expected a native hash such as \"" + hexText(hashOf("GET_GAME_TIMER")) + "\", got " +
+                            writtenValue(array[i]));
             }
             if (!findNative(n)) fail(p, "the plug-in calls no native " + text + ", so the fault would never show");
             target.insert(n);

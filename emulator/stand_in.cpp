@@ -19,12 +19,6 @@ constexpr uint64_t kGlobalHighNoise = 0xA5A5A5A500000000ull;
 constexpr uint64_t kSpeechCells[6] = {0xFFFFFFFFull, 0x67F3AB43ull, 0xFFFFFFFFull,
                                       1ull,          0xFFFFFFFFull, 0xFFFFFFFFull};
 
-std::string hex(uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(value));
-    return text;
-}
-
 uint64_t splitmix(uint64_t& state) {
     uint64_t z = (state += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -44,7 +38,7 @@ void setCurrentStandIn(StandIn* standIn) { gCurrent = standIn; }
 
 std::string nativeName(uint64_t hash) {
     const NativeDef* def = findNative(hash);
-    return def ? hex(hash) + " (" + def->name + ")" : hex(hash);
+    return def ? hexText(hash) + " (" + def->function().name + ")" : hexText(hash);
 }
 
 StandIn::StandIn(const Stage& stage)
@@ -179,9 +173,9 @@ uint64_t* StandIn::nativeCall() {
         fail("unknown native " + nativeName(callHash_));
         return results_;
     }
-    if (static_cast<int>(args_.size()) != def->paramCount) {
+    if (static_cast<int>(args_.size()) != def->function().paramCount) {
         fail("native " + nativeName(callHash_) + " called with " + std::to_string(args_.size()) +
-             " arguments, it takes " + std::to_string(def->paramCount));
+             " arguments, it takes " + std::to_string(def->function().paramCount));
         return results_;
     }
     if (tracing_) trace_.push_back({frame_, tickIndex_, callHash_, args_});
@@ -263,8 +257,8 @@ void StandIn::recordSpeech(int32_t speaker, uint64_t recordAddress) {
     }
     for (int i = 0; i < 6; ++i) {
         if (record[2 + i] != kSpeechCells[i]) {
-            return fail("speech request \"" + event.line + "\" holds " + hex(record[2 + i]) + " at offset " +
-                        std::to_string(16 + 8 * i) + ", expected " + hex(kSpeechCells[i]));
+            return fail("speech request \"" + event.line + "\" holds " + hexText(record[2 + i]) + " at offset " +
+                        std::to_string(16 + 8 * i) + ", expected " + hexText(kSpeechCells[i]));
         }
     }
     if (record == mainRecord_) event.record = "main";

@@ -14,16 +14,16 @@ namespace fuzz {
 
 namespace {
 
-constexpr uint64_t kGameTimer = 0x4F67E8ECA7D3F667;
-constexpr uint64_t kPlayerPedId = 0x096275889B8E0EE0;
-constexpr uint64_t kSpeech = 0x8E04FEDD28D42462;
-constexpr uint64_t kClearDamageRecord = 0x0361096D6CE4372C;
-constexpr uint64_t kCurrentWeapon = 0x3A87E44BB9A01D54;
-constexpr uint64_t kFreeAimTarget = 0xA6817C110B830EAD;
-constexpr uint64_t kLastImpact = 0x6C4D0409BA1A2BC2;
-constexpr uint64_t kScriptLoaded = 0xE97BD36574F8B0A6;
-constexpr uint64_t kHashKey = 0xFD340785ADF8CFB7;
-constexpr uint64_t kGameRandom = 0xD53343AA4FB7DD28;
+constexpr uint64_t kGameTimer = hashOf("GET_GAME_TIMER");
+constexpr uint64_t kPlayerPedId = hashOf("PLAYER_PED_ID");
+constexpr uint64_t kSpeech = hashOf("PLAY_PED_AMBIENT_SPEECH_NATIVE");
+constexpr uint64_t kClearDamageRecord = hashOf("CLEAR_PLAYER_HAS_DAMAGED_AT_LEAST_ONE_NON_ANIMAL_PED");
+constexpr uint64_t kCurrentWeapon = hashOf("GET_CURRENT_PED_WEAPON");
+constexpr uint64_t kFreeAimTarget = hashOf("GET_ENTITY_PLAYER_IS_FREE_AIMING_AT");
+constexpr uint64_t kLastImpact = hashOf("GET_PED_LAST_WEAPON_IMPACT_COORD");
+constexpr uint64_t kScriptLoaded = hashOf("HAS_SCRIPT_LOADED");
+constexpr uint64_t kHashKey = hashOf("GET_HASH_KEY");
+constexpr uint64_t kGameRandom = hashOf("GET_RANDOM_INT_IN_RANGE");
 
 constexpr size_t kWeaponCellCount = 11;
 constexpr size_t kImpactCells = 3;
@@ -55,7 +55,7 @@ const sim::NativeDef* nativeOf(uint64_t hash) {
 
 std::string nameOf(uint64_t hash) {
     const sim::NativeDef* def = nativeOf(hash);
-    return def ? std::string(def->name) + " (" + hex(hash) + ")" : hex(hash);
+    return def ? std::string(def->function().name) + " (" + hex(hash) + ")" : hex(hash);
 }
 
 int32_t lowInt(uint64_t cell) { return static_cast<int32_t>(static_cast<uint32_t>(cell)); }
@@ -265,9 +265,9 @@ uint64_t* FuzzHost::nativeCall() {
 }
 
 void FuzzHost::checkArguments(const sim::NativeDef& def) const {
-    if (static_cast<int>(args_.size()) != def.paramCount) {
+    if (static_cast<int>(args_.size()) != def.function().paramCount) {
         broken(nameOf(callHash_) + " called with " + std::to_string(args_.size()) + " arguments; it takes " +
-               std::to_string(def.paramCount));
+               std::to_string(def.function().paramCount));
     }
     for (size_t i = 0; i < args_.size(); ++i) {
         if (pointerUse(callHash_, i) != PointerUse::none) continue;

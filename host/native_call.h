@@ -1,13 +1,18 @@
 // The one path by which every game function is reached: nativeInit, one nativePush64 per
-// argument in order, nativeCall. Between two waits the game does not move, so with the frame
-// cache (DRAWL_FRAME_CACHE, on unless built with 0) a reading of the world is asked once and
-// its answer kept until the next wait.
+// argument in order, nativeCall. A call names its row of kGameFunctions (host/game_functions.h)
+// by position. Between two waits the game does not move, so with the frame cache
+// (DRAWL_FRAME_CACHE, on unless built with 0) a reading of the world is asked once and its
+// answer kept until the next wait.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <type_traits>
 
 #include "host/frame_cache.h"
+#include "host/game_functions.h"
 #include "host/scripthook.h"
 
 #ifndef DRAWL_FRAME_CACHE
@@ -18,21 +23,6 @@ struct Vec3 {
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
-};
-
-// How the frame cache treats one native: whether its answer is kept, and what its call
-// makes the game answer differently afterwards. Rows of the table in host/natives.h.
-enum class Kept : uint8_t {
-    never,                  // a fresh answer every time, written through a pointer, or an effect
-    tillWait,               // a reading of the world
-    tillWaitOrDamageClear,  // also forgotten when the player's damage record is cleared
-};
-enum class Forgets : uint8_t { nothing, damageAnswers, everything };
-
-struct NativeRule {
-    uint64_t hash;
-    Kept kept = Kept::tillWait;
-    Forgets forgets = Forgets::nothing;
 };
 
 namespace native_detail {
@@ -59,11 +49,12 @@ inline float floatFromBits(uint32_t bits) {
 }
 inline float lowFloat(uint64_t cell) { return floatFromBits(static_cast<uint32_t>(cell)); }
 
-// Results: an int32 or a float in the low half of a cell, a triple in three cells.
-inline frame_cache::Answer readAnswer(const uint64_t* cells, int cellCount) {
-    frame_cache::Answer answer;
-    answer.given = cells != nullptr;
-    for (int i = 0; answer.given && i < cellCount; ++i) answer.low[i] = static_cast<uint32_t>(cells[i]);
+// Results: an int32 or a float in the low half of a cell, a triple in three cells. A null
+// result pointer reads as zero: the game must never crash on a host that misbehaves.
+template <size_t Cells>
+inline frame_cache::Answer<Cells> readAnswer(const uint64_t* cells) {
+    frame_cache::Answer<Cells> answer{};
+    for (size_t i = 0; cells && i < Cells; ++i) answer[i] = static_cast<uint32_t>(cells[i]);
     return answer;
 }
 
@@ -74,33 +65,71 @@ inline const uint64_t* callHost(uint64_t hash, Args... args) {
     return nativeCall();
 }
 
-constexpr frame_cache::AnswerGroup groupOf(Kept kept) {
-    return kept == Kept::tillWaitOrDamageClear ? frame_cache::AnswerGroup::damage
-                                               : frame_cache::AnswerGroup::world;
+// Whether an argument of type T can stand for a parameter of the game's type.
+template <typename T>
+constexpr bool fits(std::string_view type) {
+    if constexpr (std::is_pointer_v<T>) return isPointerType(type);
+    else if constexpr (std::is_same_v<T, float>) return type == "float";
+    else return std::is_integral_v<T> && !isPointerType(type) && type != "float";
 }
 
+template <size_t Row, typename... Args>
+constexpr bool argumentsFit() {
+    if (sizeof...(Args) != static_cast<size_t>(kGameFunctions[Row].paramCount)) return false;
+    size_t index = 0;
+    return (fits<Args>(parameterType(kGameFunctions[Row], index++)) && ...);
+}
+
+// A pointer fills its whole cell (a text is kept by its address); every other argument its low half.
+template <typename T>
+constexpr size_t kWordsOf = std::is_pointer_v<T> ? 2 : 1;
+
+template <typename T>
+inline void addWords(uint32_t*& word, T arg) {
+    const uint64_t cell = encode(arg);
+    *word++ = static_cast<uint32_t>(cell);
+    if constexpr (std::is_pointer_v<T>) *word++ = static_cast<uint32_t>(cell >> 32);
+}
+
+template <typename... Args>
+[[gnu::always_inline]] inline auto argumentWords(Args... args) {
+    std::array<uint32_t, (kWordsOf<Args> + ... + 0)> words{};
+    [[maybe_unused]] uint32_t* word = words.data();
+    (addWords(word, args), ...);
+    return words;
+}
+
+template <size_t Row, size_t Cells, typename... Args>
+inline frame_cache::Answer<Cells> askTheGame(Args... args) {
+    return readAnswer<Cells>(callHost(kGameFunctions[Row].hash, args...));
+}
+
+// How the frame cache reads a question's arguments and asks the game.
+template <size_t Row, size_t Cells>
+struct GameAsker {
+    template <typename... Args>
+    [[gnu::always_inline]] static auto words(Args... args) {
+        return argumentWords(args...);
+    }
+    template <typename... Args>
+    static frame_cache::Answer<Cells> ask(Args... args) {
+        return askTheGame<Row, Cells>(args...);
+    }
+};
+
 // The answer kept since the last forgetting, or the host's, kept for the next time it is
-// asked; when the table is full, the host's alone.
-template <NativeRule Rule, int Cells, typename... Args>
-inline frame_cache::Answer askOnce(Args... args) {
-    static_assert(sizeof...(Args) <= frame_cache::kMaxKeyArgs, "too many arguments for a kept answer");
-    static_assert(Rule.forgets == Forgets::nothing, "a call that changes the game's answers cannot be kept");
-    const uint64_t words[sizeof...(Args) + 1] = {encode(args)..., 0};
-    const frame_cache::Key key{Rule.hash, words, sizeof...(Args), groupOf(Rule.kept)};
-    bool kept;
-    frame_cache::Slot* slot = frame_cache::seek(key, kept);
-    if (kept) return slot->answer();
-    const frame_cache::Answer answer = readAnswer(callHost(Rule.hash, args...), Cells);
-    if (slot) frame_cache::keep(*slot, key, answer);
-    return answer;
+// asked; when there is no room, the host's alone.
+template <size_t Row, size_t Cells, typename... Args>
+[[gnu::always_inline]] inline frame_cache::Answer<Cells> askOnce(Args... args) {
+    return frame_cache::answerOf<Row, GameAsker<Row, Cells>>(args...);
 }
 
 // Asked of the host every time; afterwards the answers the call may change are forgotten.
-template <NativeRule Rule, int Cells, typename... Args>
-inline frame_cache::Answer askEveryTime(Args... args) {
-    const frame_cache::Answer answer = readAnswer(callHost(Rule.hash, args...), Cells);
-    if constexpr (Rule.forgets == Forgets::everything) frame_cache::forgetAll();
-    if constexpr (Rule.forgets == Forgets::damageAnswers) {
+template <size_t Row, size_t Cells, typename... Args>
+inline frame_cache::Answer<Cells> askEveryTime(Args... args) {
+    const frame_cache::Answer<Cells> answer = askTheGame<Row, Cells>(args...);
+    if constexpr (kGameFunctions[Row].forgets == Forgets::everything) frame_cache::forgetAll();
+    if constexpr (kGameFunctions[Row].forgets == Forgets::damageAnswers) {
         frame_cache::forgetGroup(frame_cache::AnswerGroup::damage);
     }
     return answer;
@@ -108,46 +137,48 @@ inline frame_cache::Answer askEveryTime(Args... args) {
 
 }  // namespace native_detail
 
-// Runs one native and hands back what the caller reads of its first `Cells` result cells.
-template <NativeRule Rule, int Cells, typename... Args>
-inline frame_cache::Answer invokeNative(Args... args) {
+// Runs the game function of row `Row` and hands back what the caller reads of its first
+// `Cells` result cells. A wrapper that reads another shape than its row gives, or pushes
+// other arguments than the row lists, fails to build with an error naming the row.
+template <size_t Row, size_t Cells, typename... Args>
+[[gnu::always_inline]] inline frame_cache::Answer<Cells> invokeNative(Args... args) {
+    static_assert(RowCheck<nameOfRow<Row>(), Named{"the wrapper reads as many result cells as the row says"},
+                           kGameFunctions[Row].cellsRead == static_cast<int>(Cells)>::holds);
+    static_assert(RowCheck<nameOfRow<Row>(), Named{"the wrapper pushes the number and kinds of arguments its row lists"},
+                           native_detail::argumentsFit<Row, Args...>()>::holds);
 #if DRAWL_FRAME_CACHE
-    if constexpr (Rule.kept == Kept::never) return native_detail::askEveryTime<Rule, Cells>(args...);
-    else return native_detail::askOnce<Rule, Cells>(args...);
+    if constexpr (kGameFunctions[Row].kept == Kept::never) return native_detail::askEveryTime<Row, Cells>(args...);
+    else return native_detail::askOnce<Row, Cells>(args...);
 #else
-    return native_detail::readAnswer(native_detail::callHost(Rule.hash, args...), Cells);
+    return native_detail::askTheGame<Row, Cells>(args...);
 #endif
 }
 
-// A null result pointer reads as zero: the game must never crash on a host that misbehaves.
-template <NativeRule Rule, typename... Args>
-inline int32_t nativeInt(Args... args) {
-    const frame_cache::Answer answer = invokeNative<Rule, 1>(args...);
-    return answer.given ? static_cast<int32_t>(answer.low[0]) : 0;
+template <size_t Row, typename... Args>
+[[gnu::always_inline]] inline int32_t nativeInt(Args... args) {
+    return static_cast<int32_t>(invokeNative<Row, 1>(args...)[0]);
 }
 
-template <NativeRule Rule, typename... Args>
-inline bool nativeBool(Args... args) {
-    return nativeInt<Rule>(args...) != 0;
+template <size_t Row, typename... Args>
+[[gnu::always_inline]] inline bool nativeBool(Args... args) {
+    return nativeInt<Row>(args...) != 0;
 }
 
-template <NativeRule Rule, typename... Args>
-inline float nativeFloat(Args... args) {
-    const frame_cache::Answer answer = invokeNative<Rule, 1>(args...);
-    return answer.given ? native_detail::floatFromBits(answer.low[0]) : 0.0f;
+template <size_t Row, typename... Args>
+[[gnu::always_inline]] inline float nativeFloat(Args... args) {
+    return native_detail::floatFromBits(invokeNative<Row, 1>(args...)[0]);
 }
 
-template <NativeRule Rule, typename... Args>
-inline Vec3 nativeVec3(Args... args) {
-    const frame_cache::Answer answer = invokeNative<Rule, 3>(args...);
-    if (!answer.given) return Vec3{};
-    return Vec3{native_detail::floatFromBits(answer.low[0]), native_detail::floatFromBits(answer.low[1]),
-                native_detail::floatFromBits(answer.low[2])};
+template <size_t Row, typename... Args>
+[[gnu::always_inline]] inline Vec3 nativeVec3(Args... args) {
+    const frame_cache::Answer<3> answer = invokeNative<Row, 3>(args...);
+    return Vec3{native_detail::floatFromBits(answer[0]), native_detail::floatFromBits(answer[1]),
+                native_detail::floatFromBits(answer[2])};
 }
 
-template <NativeRule Rule, typename... Args>
-inline void nativeVoid(Args... args) {
-    invokeNative<Rule, 0>(args...);
+template <size_t Row, typename... Args>
+[[gnu::always_inline]] inline void nativeVoid(Args... args) {
+    invokeNative<Row, 0>(args...);
 }
 
 // Hands control to the game for at least `milliseconds` (0: until the next frame). The

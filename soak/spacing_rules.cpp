@@ -4,6 +4,7 @@
 
 #include "core/trigger_registry.h"
 #include "emulator/stand_in.h"
+#include "host/game_functions.h"
 
 namespace soak {
 
@@ -69,7 +70,7 @@ constexpr std::string_view kTauntPauses = "taunt pauses";
 constexpr const registry::Block& kTaunts = registry::block("combat_taunts");
 constexpr const registry::Rest& kTauntPause = registry::rest(kTaunts, "taunt_pause");
 
-constexpr uint64_t kWantedLevelNative = 0xABC532F9098BFD9D;  // asked only in the taunt body
+constexpr uint64_t kWantedLevelNative = hashOf("GET_PLAYER_WANTED_LEVEL");  // asked only in the taunt body
 constexpr int32_t kPauseChanceMax = 25;
 
 uint32_t clockOf(const sim::SpeechEvent& event, registry::Clock clock) {

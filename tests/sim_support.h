@@ -6,12 +6,16 @@
 #include "core/snapshot.h"
 #include "core/speech.h"
 #include "emulator/linux/linux_platform.h"
+#include "emulator/natives.h"
 #include "emulator/runner.h"
 #include "emulator/scenario.h"
 #include "emulator/stand_in.h"
 #include "host/frame_cache.h"
 
 namespace simtest {
+
+// A game function's hash as a scenario writes it, in quotes: "0x4F67E8ECA7D3F667".
+inline std::string quotedHash(uint64_t hash) { return "\"" + sim::hexText(hash) + "\""; }
 
 // Parses a scenario given inline; fails the test on a bad one.
 inline sim::Scenario scenario(const std::string& json) { return sim::parseScenario(json, "<inline>"); }

@@ -110,8 +110,8 @@ TEST(HostileCensus, AsksEachPedOnlyWhatItsEarlierTestsAllow) {
         if (!id.empty()) asked.insert(id + ":" + sim::nativeName(call.hash));
     }
     auto wasAsked = [&](const std::string& id, uint64_t hash) { return asked.count(id + ":" + sim::nativeName(hash)) > 0; };
-    constexpr uint64_t kGroup = 0x7DBDD04862D95F04, kIsPlayer = 0x12534C348C6CB68B, kCoords = 0xA86D5F069399F44D,
-                       kCombat = 0x4859F1FC66A6278E, kHuman = 0xB980061DA992779D, kDead = 0x3317DEDB88C95038;
+    constexpr uint64_t kGroup = hashOf("GET_PED_RELATIONSHIP_GROUP_HASH"), kIsPlayer = hashOf("IS_PED_A_PLAYER"), kCoords = hashOf("GET_ENTITY_COORDS"),
+                       kCombat = hashOf("IS_PED_IN_COMBAT"), kHuman = hashOf("IS_PED_HUMAN"), kDead = hashOf("IS_PED_DEAD_OR_DYING");
     for (const char* id : {"companion", "faraway", "calm", "outlaw"}) {
         EXPECT_TRUE(wasAsked(id, kGroup) && wasAsked(id, kIsPlayer)) << id;
     }

@@ -2,6 +2,7 @@
 // that a full table only costs calls, never an answer.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -16,17 +17,17 @@
 
 namespace {
 
-constexpr uint64_t kHumanQuery = 0xB980061DA992779D;
-constexpr uint64_t kDistanceQuery = 0x0BE7F4E3CDBAFB28;
-constexpr uint64_t kRandomQuery = 0xD53343AA4FB7DD28;
-constexpr uint64_t kModelQuery = 0xDA76A9F39210D365;
-constexpr uint64_t kWeaponQuery = 0x3A87E44BB9A01D54;
-constexpr uint64_t kAimQuery = 0xA6817C110B830EAD;
-constexpr uint64_t kImpactQuery = 0x6C4D0409BA1A2BC2;
-constexpr uint64_t kDamagedQuery = 0x16C8D205DD5A2E90;
-constexpr uint64_t kSpeakingQuery = 0x9072C8B49907BFAD;
-constexpr uint64_t kCoordsQuery = 0xA86D5F069399F44D;
-constexpr uint64_t kScriptLoadedQuery = 0xE97BD36574F8B0A6;
+constexpr uint64_t kHumanQuery = hashOf("IS_PED_HUMAN");
+constexpr uint64_t kDistanceQuery = hashOf("GET_DISTANCE_BETWEEN_COORDS");
+constexpr uint64_t kRandomQuery = hashOf("GET_RANDOM_INT_IN_RANGE");
+constexpr uint64_t kModelQuery = hashOf("GET_ENTITY_MODEL");
+constexpr uint64_t kWeaponQuery = hashOf("GET_CURRENT_PED_WEAPON");
+constexpr uint64_t kAimQuery = hashOf("GET_ENTITY_PLAYER_IS_FREE_AIMING_AT");
+constexpr uint64_t kImpactQuery = hashOf("GET_PED_LAST_WEAPON_IMPACT_COORD");
+constexpr uint64_t kDamagedQuery = hashOf("HAS_PLAYER_DAMAGED_AT_LEAST_ONE_NON_ANIMAL_PED");
+constexpr uint64_t kSpeakingQuery = hashOf("IS_AMBIENT_SPEECH_PLAYING");
+constexpr uint64_t kCoordsQuery = hashOf("GET_ENTITY_COORDS");
+constexpr uint64_t kScriptLoadedQuery = hashOf("HAS_SCRIPT_LOADED");
 
 // A world of one ped, "a", with every native call traced.
 struct CacheWorld {
@@ -91,6 +92,39 @@ TEST(FrameCache, TheSpeechRequestForgetsEveryAnswer) {
     EXPECT_EQ(world.asked(kHumanQuery), 2);
 }
 
+// Each kind of slot the cache has: a function without arguments, a short key, a triple, a
+// long key.
+struct KeptQuestion {
+    const char* slot;
+    uint64_t hash;
+    void (*ask)(Ped ped);
+};
+const KeptQuestion kEveryKindOfSlot[] = {
+    {"no arguments", hashOf("_MONEY_GET_CASH_BALANCE"), [](Ped) { cashBalance(); }},
+    {"a short key", kHumanQuery, [](Ped ped) { isPedHuman(ped); }},
+    {"a triple", kCoordsQuery, [](Ped ped) { entityCoords(ped); }},
+    {"a long key", kDistanceQuery, [](Ped) { distance3d(Vec3{}, Vec3{1, 2, 3}); }},
+};
+
+TEST(FrameCache, EveryKindOfSlotIsForgottenByTheWaitAndTheSpeechRequestAlone) {
+    SKIP_WITHOUT_CACHE();
+    for (const KeptQuestion& question : kEveryKindOfSlot) {
+        CacheWorld world;
+        question.ask(world.ped());
+        question.ask(world.ped());
+        clearPlayerHasDamagedNonAnimalPed(tick.playerPed);
+        question.ask(world.ped());
+        EXPECT_EQ(world.asked(question.hash), 1) << question.slot << ": clearing the damage record keeps it";
+        speak(registry::said(registry::block("post_fight"), "WON_FIGHT"));
+        question.ask(world.ped());
+        EXPECT_EQ(world.asked(question.hash), 2) << question.slot << ": the speech request forgets it";
+        waitForGame(0);
+        question.ask(world.ped());
+        question.ask(world.ped());
+        EXPECT_EQ(world.asked(question.hash), 3) << question.slot << ": the wait forgets it";
+    }
+}
+
 TEST(FrameCache, ClearingTheDamageRecordForgetsOnlyTheDamageAnswers) {
     SKIP_WITHOUT_CACHE();
     CacheWorld world;
@@ -151,27 +185,60 @@ TEST(FrameCache, ArgumentsMatchByTheirBits) {
     EXPECT_FLOAT_EQ(distance3d(Vec3{}, Vec3{3, 4, 12}), 13.0f);
 }
 
-// A text's address fills the whole word; only the first two arguments have room for that,
-// and a key with a wide word further on is never kept.
-TEST(FrameCache, AWideArgumentIsKeptOnlyAmongTheFirstTwo) {
+// A game that answers yes to a text at any address, counting the questions.
+struct TextAddresses {
+    static inline int asked = 0;
+    static std::array<uint32_t, 2> words(uint64_t address) {
+        return {static_cast<uint32_t>(address), static_cast<uint32_t>(address >> 32)};
+    }
+    static frame_cache::Answer<1> ask(uint64_t) {
+        ++asked;
+        return {1};
+    }
+};
+
+// A text is kept by its whole address, high half and all.
+TEST(FrameCache, ATextIsKeptByItsWholeAddress) {
     SKIP_WITHOUT_CACHE();
     CacheWorld world(R"(, "world": {"utopia1_loaded": true})");
     EXPECT_TRUE(hasScriptLoaded("utopia1"));
     EXPECT_TRUE(hasScriptLoaded("utopia1"));
     EXPECT_EQ(world.asked(kScriptLoadedQuery), 1);
 
-    const uint64_t wideThird[] = {1, 2, uint64_t{1} << 32};
-    bool kept = true;
-    EXPECT_EQ(frame_cache::seek({kHumanQuery, wideThird, 3, frame_cache::AnswerGroup::world}, kept), nullptr);
-    EXPECT_FALSE(kept);
-    const uint64_t wideSecond[] = {1, uint64_t{1} << 32, 2};
-    EXPECT_NE(frame_cache::seek({kHumanQuery, wideSecond, 3, frame_cache::AnswerGroup::world}, kept), nullptr);
-    EXPECT_FALSE(kept) << "not asked yet";
+    constexpr size_t kScriptLoadedRow = rowNamed("HAS_SCRIPT_LOADED");
+    TextAddresses::asked = 0;
+    const uint64_t low = 0x1000, high = 0x1000 | uint64_t{1} << 32;  // the same low half
+    for (int i = 0; i < 2; ++i) {
+        frame_cache::answerOf<kScriptLoadedRow, TextAddresses>(low);
+        frame_cache::answerOf<kScriptLoadedRow, TextAddresses>(high);
+    }
+    EXPECT_EQ(TextAddresses::asked, 2);
+}
+
+// The key is the row, whose result shape is fixed: the same arguments to another function
+// are another question, and a triple is never answered with a single cell or the reverse.
+TEST(FrameCache, AnotherFunctionOnTheSameArgumentsIsAnotherQuestion) {
+    SKIP_WITHOUT_CACHE();
+    CacheWorld world;
+    const Ped ped = world.ped();
+    world.simPed().male = false;
+    world.simPed().maxHealth = 150;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(isPedHuman(ped));
+        EXPECT_FALSE(isPedMale(ped));
+        EXPECT_EQ(entityCoords(ped).y, 4.0f);
+        EXPECT_EQ(entityMaxHealth(ped), 150);
+        EXPECT_FALSE(isPedDeadOrDying(ped));
+    }
+    for (const uint64_t hash : {kHumanQuery, hashOf("IS_PED_MALE"), kCoordsQuery, hashOf("GET_ENTITY_MAX_HEALTH"),
+                                hashOf("IS_PED_DEAD_OR_DYING")}) {
+        EXPECT_EQ(world.asked(hash), 1) << sim::nativeName(hash);
+    }
 }
 
 TEST(FrameCache, ANullResultIsKeptAsZero) {
     SKIP_WITHOUT_CACHE();
-    CacheWorld world(R"(, "faults": {"null_results": ["0xA86D5F069399F44D"]})");
+    CacheWorld world(R"(, "faults": {"null_results": [)" + simtest::quotedHash(kCoordsQuery) + "]}");
     for (int i = 0; i < 3; ++i) {
         const Vec3 p = entityCoords(world.ped());
         EXPECT_EQ(p.x, 0.0f);
@@ -187,6 +254,7 @@ TEST(FrameCache, AFullTableSendsCallsStraightThrough) {
     CacheWorld world;
     world.direct.host.setTracing(false);
     constexpr int32_t kQuestions = 40000;
+    static_assert(kQuestions > frame_cache::NarrowTable::kMostKept, "more questions than the table keeps");
     const Ped ped = world.ped();
     for (int32_t i = 0; i < kQuestions; ++i) {
         EXPECT_EQ(isPedHuman(ped + 4 * i), i == 0) << "ped handle " << ped + 4 * i;

@@ -21,12 +21,12 @@ TEST(NativeRegistry, RefusesAnUnknownHashNamingIt) {
 
 TEST(NativeRegistry, RefusesAWrongArgumentCountNamingTheNative) {
     simtest::DirectHost direct(R"({"name": "t", "duration_ms": 1000})");
-    nativeInit(0x3317DEDB88C95038);  // dead or dying takes the ped and 1
+    nativeInit(hashOf("IS_PED_DEAD_OR_DYING"));  // dead or dying takes the ped and 1
     nativePush64(5);
     nativeCall();
-    EXPECT_NE(direct.host.error().find("0x3317DEDB88C95038 (IS_PED_DEAD_OR_DYING) called with 1 arguments, it takes 2"),
-              std::string::npos)
-        << direct.host.error();
+    const std::string expected =
+        sim::hexText(hashOf("IS_PED_DEAD_OR_DYING")) + " (IS_PED_DEAD_OR_DYING) called with 1 arguments, it takes 2";
+    EXPECT_NE(direct.host.error().find(expected), std::string::npos) << direct.host.error();
 }
 
 TEST(NativeRegistry, ArgumentsTravelInTheLowHalf) {
@@ -42,8 +42,9 @@ TEST(NativeRegistry, ArgumentsTravelInTheLowHalf) {
 
 TEST(NativeRegistry, UnknownNativeFailsTheScenarioRunWithItsHash) {
     const sim::RunResult result = simtest::run(R"({"name": "t", "duration_ms": 1000,
-        "faults": {"unknown_natives": ["0x4F67E8ECA7D3F667"]}})");
-    EXPECT_NE(result.error.find("unknown native 0x4F67E8ECA7D3F667 (GET_GAME_TIMER)"), std::string::npos) << result.error;
+        "faults": {"unknown_natives": [)" + simtest::quotedHash(hashOf("GET_GAME_TIMER")) + "]}}");
+    const std::string expected = "unknown native " + sim::hexText(hashOf("GET_GAME_TIMER")) + " (GET_GAME_TIMER)";
+    EXPECT_NE(result.error.find(expected), std::string::npos) << result.error;
 }
 
 // Null result pointers, a null global and a ped count outside the array's bounds must
@@ -53,9 +54,11 @@ TEST(HostFaults, PlugInSurvivesNullResultsAndWildPedCounts) {
         const std::string json = std::string(R"({"name": "t", "duration_ms": 3000,
             "player": {"in_combat": true, "weapons": {"0": "weapon_revolver_cattleman"}},
             "peds": [{"id": "foe", "pos": [8, 0, 0], "combat_with": ["player"], "shooting": true}],
-            "faults": {"null_global": true, "ped_count": )") + pedCount + R"(,
-              "null_results": ["0xA86D5F069399F44D", "0x096275889B8E0EE0", "0x4F67E8ECA7D3F667",
-                               "0x0BE7F4E3CDBAFB28", "0x7DBDD04862D95F04"]}})";
+            "faults": {"null_global": true, "ped_count": )") + pedCount + R"(, "null_results": [)" +
+            simtest::quotedHash(hashOf("GET_ENTITY_COORDS")) + ", " + simtest::quotedHash(hashOf("PLAYER_PED_ID")) +
+            ", " + simtest::quotedHash(hashOf("GET_GAME_TIMER")) + ", " +
+            simtest::quotedHash(hashOf("GET_DISTANCE_BETWEEN_COORDS")) + ", " +
+            simtest::quotedHash(hashOf("GET_PED_RELATIONSHIP_GROUP_HASH")) + "]}}";
         const sim::RunResult result = simtest::run(json);
         EXPECT_TRUE(result.error.empty()) << "ped count " << pedCount << ": " << result.error;
         EXPECT_GE(result.frames, 180u) << "ped count " << pedCount;

@@ -93,9 +93,10 @@ TEST(JsonTrace, RecordsCarryTheTimesTheNativeAndTypedArguments) {
         }
         const sim::NativeDef* def = sim::findNative(std::stoull(record["hash"].get<std::string>(), nullptr, 16));
         ASSERT_NE(def, nullptr) << record;
-        EXPECT_EQ(record["native"], def->name);
-        EXPECT_EQ(record["args"].size(), static_cast<size_t>(def->paramCount));
-        EXPECT_EQ(record.contains("result"), std::string(def->returns) != "void") << record;
+        const GameFunction& function = def->function();
+        EXPECT_EQ(record["native"], function.name);
+        EXPECT_EQ(record["args"].size(), static_cast<size_t>(function.paramCount));
+        EXPECT_EQ(record.contains("result"), std::string(function.returns) != "void") << record;
         // The player at the origin, the foe 20 m away: floats as numbers, the BOOL as its value.
         if (record["native"] == "GET_DISTANCE_BETWEEN_COORDS" && record["args"] == json::parse("[0, 0, 0, 20, 0, 0, 1]")) {
             EXPECT_EQ(record["result"], 20) << record;
@@ -112,7 +113,7 @@ TEST(JsonTrace, PointersAreNamedNeverPrintedAsAddresses) {
     for (const json& record : t.records) {
         if (record["kind"] != "call") continue;
         const sim::NativeDef* def = sim::findNative(std::stoull(record["hash"].get<std::string>(), nullptr, 16));
-        const std::string params = def->params;
+        const std::string params = def->function().params;
         if (params.find('*') == std::string::npos) continue;
         for (const json& arg : record["args"]) {
             if (arg.is_object() && arg.contains("to")) places.insert(arg["to"]);
@@ -168,7 +169,7 @@ TEST(JsonTrace, AWindowKeepsExactlyTheRecordsOfItsGameTime) {
 
 TEST(JsonTrace, ANullAnswerIsRecordedAsNull) {
     const Traced t = traced(R"({"name": "t", "duration_ms": 2000,
-        "faults": {"null_results": ["0x4F67E8ECA7D3F667"]}})");
+        "faults": {"null_results": [)" + simtest::quotedHash(hashOf("GET_GAME_TIMER")) + "]}}");
     ASSERT_TRUE(t.result.error.empty()) << t.result.error;
     size_t timerCalls = 0;
     for (const json& record : t.records) {
@@ -186,7 +187,7 @@ TEST(JsonTrace, TheCallThatFailsARunIsRecordedOnce) {
     {
         sim::JsonTrace trace(file, {}, {});
         direct.host.addObserver(&trace);
-        nativeInit(0xFD340785ADF8CFB7);  // GET_HASH_KEY of a null text
+        nativeInit(hashOf("GET_HASH_KEY"));  // of a null text
         nativePush64(0);
         nativeCall();
         direct.host.removeObserver(&trace);
@@ -205,10 +206,11 @@ TEST(JsonTrace, TheCallThatFailsARunIsRecordedOnce) {
 
 TEST(JsonTrace, EveryNativesParameterListMatchesItsCount) {
     for (const sim::NativeDef& def : sim::allNatives()) {
-        const std::string params = def.params;
+        const GameFunction& function = def.function();
+        const std::string params = function.params;
         const int listed = params.empty() ? 0 : 1 + static_cast<int>(std::count(params.begin(), params.end(), ','));
-        EXPECT_EQ(listed, def.paramCount) << def.name;
-        EXPECT_NE(std::string(def.returns), "") << def.name;
+        EXPECT_EQ(listed, function.paramCount) << function.name;
+        EXPECT_NE(std::string(function.returns), "") << function.name;
     }
 }
 

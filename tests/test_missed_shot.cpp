@@ -14,10 +14,10 @@
 namespace {
 
 #if !DRAWL_FRAME_CACHE
-constexpr uint64_t kPlayerPedQuery = 0x096275889B8E0EE0;
+constexpr uint64_t kPlayerPedQuery = hashOf("PLAYER_PED_ID");
 #endif
-constexpr uint64_t kWeaponQuery = 0x3A87E44BB9A01D54;
-constexpr uint64_t kAimQuery = 0xA6817C110B830EAD;
+constexpr uint64_t kWeaponQuery = hashOf("GET_CURRENT_PED_WEAPON");
+constexpr uint64_t kAimQuery = hashOf("GET_ENTITY_PLAYER_IS_FREE_AIMING_AT");
 
 TEST(MissedShot, RefreshesCellsZeroAndOneFromAttachPointsZeroAndOne) {
     simtest::DirectHost direct(R"({"name": "weapons", "duration_ms": 1000,

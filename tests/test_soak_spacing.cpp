@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint64_t kWantedLevelNative = 0xABC532F9098BFD9D;
+constexpr uint64_t kWantedLevelNative = hashOf("GET_PLAYER_WANTED_LEVEL");
 
 sim::SpeechEvent line(const std::string& name, uint32_t gameTimer, uint32_t tickCount, uint64_t frame) {
     sim::SpeechEvent event;

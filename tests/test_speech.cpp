@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint64_t kModelQuery = 0xC9D55B1A358A5BF7;
+constexpr uint64_t kModelQuery = hashOf("IS_PED_MODEL");
 
 std::string worldWithModel(const std::string& model) {
     return R"({"name": "t", "duration_ms": 1000, "player": {"model": ")" + model + R"("}})";

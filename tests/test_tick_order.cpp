@@ -30,16 +30,16 @@ TEST(TickOrder, BlocksAskTheGameInTheirFixedOrder) {
         "peds": [{"id": "townsman", "pos": [5, 0, 0]}]})", true);
     ASSERT_TRUE(result.error.empty()) << result.error;
     const std::vector<Marker> markers = {
-        {"1 snapshot", 0x3A87E44BB9A01D54, any},
-        {"2 census", 0x7DBDD04862D95F04, any},
-        {"3 blizzard spur", 0xF3A21BCD95725A4A, [](const Args& a) { return a[0] == 2 && a[1] == 0x5AA007D7; }},
-        {"10 psyching in cover", 0xF3A21BCD95725A4A, [](const Args& a) { return a[0] == 0 && a[1] == 0xF84FA74F; }},
-        {"13 clothing", 0x1CEA6BFDF248E5D9, any},
-        {"14 shelf", 0xB0760331C7AA4155, [](const Args& a) { return a[1] == 631; }},
-        {"15 looting", 0xB0760331C7AA4155, [](const Args& a) { return a[1] == 445; }},
-        {"17 wagon spur", 0xF3A21BCD95725A4A, [](const Args& a) { return a[1] == 0xE99D2B05; }},
-        {"18 missed shot", 0x30E7C16B12DA8211, any},
-        {"19 fight tracker", 0xA6817C110B830EAD, any},
+        {"1 snapshot", hashOf("GET_CURRENT_PED_WEAPON"), any},
+        {"2 census", hashOf("GET_PED_RELATIONSHIP_GROUP_HASH"), any},
+        {"3 blizzard spur", hashOf("IS_CONTROL_PRESSED"), [](const Args& a) { return a[0] == 2 && a[1] == 0x5AA007D7; }},
+        {"10 psyching in cover", hashOf("IS_CONTROL_PRESSED"), [](const Args& a) { return a[0] == 0 && a[1] == 0xF84FA74F; }},
+        {"13 clothing", hashOf("IS_CONTROL_ENABLED"), any},
+        {"14 shelf", hashOf("GET_IS_TASK_ACTIVE"), [](const Args& a) { return a[1] == 631; }},
+        {"15 looting", hashOf("GET_IS_TASK_ACTIVE"), [](const Args& a) { return a[1] == 445; }},
+        {"17 wagon spur", hashOf("IS_CONTROL_PRESSED"), [](const Args& a) { return a[1] == 0xE99D2B05; }},
+        {"18 missed shot", hashOf("_IS_WEAPON_THROWABLE"), any},
+        {"19 fight tracker", hashOf("GET_ENTITY_PLAYER_IS_FREE_AIMING_AT"), any},
     };
     const uint64_t tickUnderTest = 2;
     size_t previous = 0;
@@ -84,11 +84,11 @@ struct OrderCase {
     bool repeatsAQuestion = false;
 };
 
-constexpr uint64_t kInCombat = 0x4859F1FC66A6278E, kControlPressed = 0xF3A21BCD95725A4A,
-                   kCauseOfDeath = 0x16FFE42AB2D2DC59, kGameRandom = 0xD53343AA4FB7DD28,
-                   kBulletInArea = 0xC652FD308772D79E, kAmbientSpeech = 0x9072C8B49907BFAD,
-                   kClearSightInFront = 0xE88F19660651D566, kTaskActive = 0xB0760331C7AA4155,
-                   kLastImpact = 0x6C4D0409BA1A2BC2;
+constexpr uint64_t kInCombat = hashOf("IS_PED_IN_COMBAT"), kControlPressed = hashOf("IS_CONTROL_PRESSED"),
+                   kCauseOfDeath = hashOf("GET_PED_CAUSE_OF_DEATH"), kGameRandom = hashOf("GET_RANDOM_INT_IN_RANGE"),
+                   kBulletInArea = hashOf("IS_BULLET_IN_AREA"), kAmbientSpeech = hashOf("IS_AMBIENT_SPEECH_PLAYING"),
+                   kClearSightInFront = hashOf("HAS_ENTITY_CLEAR_LOS_TO_ENTITY_IN_FRONT"), kTaskActive = hashOf("GET_IS_TASK_ACTIVE"),
+                   kLastImpact = hashOf("GET_PED_LAST_WEAPON_IMPACT_COORD");
 constexpr uint64_t kHorseSprint = 0x5AA007D7, kAim = 0xF84FA74F;
 
 uint64_t floatBits(float value) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint64_t kGameRandom = 0xD53343AA4FB7DD28;
+constexpr uint64_t kGameRandom = hashOf("GET_RANDOM_INT_IN_RANGE");
 
 // Two fallen shooters out of sight, both 40 m off, listed in this order. The first roll
 // answers 50 (enough for the line), every later one 49 (not enough), so the line comes only
