@@ -8,7 +8,7 @@ drawl_renamed_plugin(drawl_plugin_nocache_copy PREFIX nocache_ DEFINITIONS DRAWL
 file(GLOB DRAWL_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp)
 add_executable(drawl-bench ${DRAWL_BENCH_SOURCES})
 target_include_directories(drawl-bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(drawl-bench PRIVATE drawl_plugin_cached_copy drawl_plugin_nocache_copy drawl_emulator
+target_link_libraries(drawl-bench PRIVATE drawl_plugin_cached_copy drawl_plugin_nocache_copy drawl_scenario
                       benchmark::benchmark)
 
 # Not a timed test: one small world, briefly, so the benchmark cannot rot.

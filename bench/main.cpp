@@ -19,7 +19,7 @@
 #include "bench/summary.h"
 #include "bench/tick_counts.h"
 #include "bench/worlds.h"
-#include "emulator/scenario.h"
+#include "scenario/scenario.h"
 
 namespace {
 

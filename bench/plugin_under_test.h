@@ -8,7 +8,7 @@
 
 #include "bench/bench_host.h"
 #include "emulator/linux/ucontext_script.h"
-#include "emulator/scenario.h"
+#include "scenario/scenario.h"
 #include "emulator/stand_in.h"
 
 namespace bench {

@@ -85,15 +85,26 @@ set(DRAWL_THIRD_PARTY_INCLUDE ${CMAKE_CURRENT_BINARY_DIR}/third_party)
 file(MAKE_DIRECTORY ${DRAWL_THIRD_PARTY_INCLUDE})
 file(CREATE_LINK ${DRAWL_NLOHMANN_INCLUDE}/nlohmann ${DRAWL_THIRD_PARTY_INCLUDE}/nlohmann SYMBOLIC)
 
-file(GLOB DRAWL_EMULATOR_SOURCES CONFIGURE_DEPENDS emulator/*.cpp emulator/windows/*.cpp)
-add_library(stand_in_host MODULE ${DRAWL_EMULATOR_SOURCES} emulator/windows/ScriptHookRDR2.def)
+# The DLL carries the stand-in alone; the scenario format and the tools are drawl-sim.exe's.
+file(GLOB DRAWL_STAND_IN_SOURCES CONFIGURE_DEPENDS emulator/*.cpp)
+file(GLOB DRAWL_STAND_IN_WINDOWS_SOURCES CONFIGURE_DEPENDS emulator/windows/*.cpp)
+add_library(stand_in_host MODULE ${DRAWL_STAND_IN_SOURCES} ${DRAWL_STAND_IN_WINDOWS_SOURCES}
+                                 emulator/windows/ScriptHookRDR2.def)
 set_target_properties(stand_in_host PROPERTIES OUTPUT_NAME ScriptHookRDR2 PREFIX "")
 target_include_directories(stand_in_host PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_include_directories(stand_in_host SYSTEM PRIVATE ${DRAWL_THIRD_PARTY_INCLUDE})
 target_link_options(stand_in_host PRIVATE ${DRAWL_STATIC_RUNTIME})
 target_link_libraries(stand_in_host PRIVATE ntdll)
 
-add_executable(drawl-sim sim/main_windows.cpp)
+# The world and the line catalogue the scenario format builds with; the linker takes only
+# those from the stand-in's sources (wine.apart shows the program holds no stand-in).
+add_library(drawl_stand_in_parts STATIC ${DRAWL_STAND_IN_SOURCES})
+target_include_directories(drawl_stand_in_parts PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+file(GLOB DRAWL_SCENARIO_SOURCES CONFIGURE_DEPENDS scenario/*.cpp)
+file(GLOB DRAWL_TOOLS_SOURCES CONFIGURE_DEPENDS sim/*.cpp)
+list(FILTER DRAWL_TOOLS_SOURCES EXCLUDE REGEX "/sim/main(_windows)?\\.cpp$")
+add_executable(drawl-sim sim/main_windows.cpp ${DRAWL_TOOLS_SOURCES} ${DRAWL_SCENARIO_SOURCES})
+target_include_directories(drawl-sim SYSTEM PRIVATE ${DRAWL_THIRD_PARTY_INCLUDE})
+target_link_libraries(drawl-sim PRIVATE drawl_stand_in_parts)
 target_link_options(drawl-sim PRIVATE ${DRAWL_STATIC_RUNTIME})
 add_dependencies(drawl-sim stand_in_host drawl_asi drawl_nocache_asi)
 

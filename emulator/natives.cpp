@@ -366,10 +366,4 @@ const NativeDef* findNative(uint64_t hash) {
 
 std::span<const NativeDef> allNatives() { return kNatives; }
 
-std::string hexText(uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(value));
-    return text;
-}
-
 }  // namespace sim

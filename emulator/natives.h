@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/hex_text.h"
 #include "host/game_functions.h"
 
 namespace sim {
@@ -28,8 +29,5 @@ struct NativeDef {
 // Null when the game has no such function (as far as the stand-in knows).
 const NativeDef* findNative(uint64_t hash);
 std::span<const NativeDef> allNatives();
-
-// "0x" and sixteen hexadecimal digits, as hashes are written in messages and traces.
-std::string hexText(uint64_t value);
 
 }  // namespace sim

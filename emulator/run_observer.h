@@ -1,21 +1,33 @@
-// Watches a run as it happens: the tools (the trace, --why, the soak's spacing rules) attach
-// observers to the stand-in instead of the stand-in knowing them. Every hook is called on the
-// script's stack, inside the tick; each does nothing unless the observer needs it.
+// Watches a run as it happens: the tools (the trace, --why, the progress line, the soak's
+// spacing rules) attach observers to the stand-in instead of the stand-in knowing them. The
+// hooks of a call, a draw or a test are called on the script's stack, inside the tick; each
+// does nothing unless the observer needs it.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "emulator/natives.h"
 
 namespace sim {
 
+class PluginLoader;
 class StandIn;
+struct RunResult;
 struct SpeechEvent;
 
 class RunObserver {
 public:
     virtual ~RunObserver() = default;
+    // The plug-in is loaded, before its registration is checked and its script first runs.
+    virtual void runStarted(const StandIn& /*host*/, const PluginLoader& /*loader*/) {}
+    // The script handed control back at the end of a frame. What an observer hands back ends
+    // the run with that error (a trace that cannot be written); empty goes on.
+    virtual std::string frameEnded(const StandIn& /*host*/) { return {}; }
+    // The script's last frame is over, before the plug-in is unloaded: the observer finishes
+    // and leaves in `result` what it found; an error it hands back fails the run.
+    virtual std::string runEnded(const StandIn& /*host*/, RunResult& /*result*/) { return {}; }
     // A native ran; its answer is in place.
     virtual void nativeCalled(const StandIn& /*host*/, uint64_t /*hash*/) {}
     // A native ran and was answered (`answer` null when the host handed back no result);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "emulator/scenario.h"
+#include "scenario/scenario.h"
 #include "emulator/stand_in.h"
 #include "fuzz/fuzz_host.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/scenario.h"
+#include "scenario/scenario.h"
 #include "fuzz/fuzz_host.h"
 #include "fuzz/input_answers.h"
 #include "fuzz/linked_plugin.h"

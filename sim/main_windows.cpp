@@ -1,17 +1,61 @@
-// drawl-sim.exe: loads the stand-in host, ScriptHookRDR2.dll, from beside this program and
-// lets it host drawl.asi the way the game's script host does.
+// drawl-sim.exe: the tools and the scenario format, with the stand-in host loaded as
+// ScriptHookRDR2.dll from beside this program; the DLL hosts drawl.asi the way the game's
+// script host does.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
+#include "emulator/windows/stand_in_exports.h"
+#include "scenario/scenario.h"
+#include "sim/runner.h"
+
 namespace {
 
-using DrawlSimMain = int (*)(const char* pluginPath, int argc, char** argv);
+// The stand-in DLL's runs, found by name.
+struct StandInDll {
+    sim::RunStageExport runStage = nullptr;
+    sim::CheckEntryExport checkEntry = nullptr;
+    sim::CheckLoadCyclesExport checkLoadCycles = nullptr;
+    bool complete() const { return runStage && checkEntry && checkLoadCycles; }
+};
+
+template <typename Function>
+Function exported(HMODULE module, const char* name) {
+    return module ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+}
+
+// Each run loads drawl.asi afresh inside the stand-in DLL.
+class StandInDllPlatform : public sim::Platform {
+public:
+    StandInDllPlatform(sim::RunStageExport runStage, std::string pluginPath)
+        : runStage_(runStage), pluginPath_(std::move(pluginPath)) {}
+    sim::RunResult run(const sim::Stage& stage, const sim::RunOptions& options) override {
+        sim::RunResult result;
+        runStage_(pluginPath_.c_str(), stage, options, result);
+        return result;
+    }
+
+private:
+    sim::RunStageExport runStage_;
+    std::string pluginPath_;
+};
+
+int checkLoadCycles(const StandInDll& dll, const std::string& plugin, const char* scenarioFile) {
+    constexpr int kCycles = 100;
+    constexpr int kSettledCycle = 10;
+    try {
+        return dll.checkLoadCycles(plugin.c_str(), sim::loadScenarioFile(scenarioFile), kCycles, kSettledCycle);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "drawl-sim: %s: %s\n", scenarioFile, e.what());
+        return 2;
+    }
+}
 
 std::string programDirectory() {
     char path[MAX_PATH];
@@ -46,11 +90,15 @@ int main(int argc, char** argv) {
 
     const std::string hostPath = directory + "ScriptHookRDR2.dll";
     const HMODULE host = LoadLibraryA(hostPath.c_str());
-    const auto runner =
-        host ? reinterpret_cast<DrawlSimMain>(reinterpret_cast<void*>(GetProcAddress(host, "drawlSimMain"))) : nullptr;
-    if (!runner) {
+    const StandInDll dll{exported<sim::RunStageExport>(host, "drawlRunStage"),
+                         exported<sim::CheckEntryExport>(host, "drawlCheckEntry"),
+                         exported<sim::CheckLoadCyclesExport>(host, "drawlCheckLoadCycles")};
+    if (!dll.complete()) {
         std::fprintf(stderr, "drawl-sim: cannot load the stand-in host %s (error %lu)\n", hostPath.c_str(), GetLastError());
         return 2;
     }
-    return runner(plugin.c_str(), static_cast<int>(args.size()), args.data());
+    if (args.size() >= 2 && std::strcmp(args[1], "check-entry") == 0) return dll.checkEntry(plugin.c_str());
+    if (args.size() == 3 && std::strcmp(args[1], "check-load-cycles") == 0) return checkLoadCycles(dll, plugin, args[2]);
+    StandInDllPlatform platform(dll.runStage, plugin);
+    return sim::runnerMain(static_cast<int>(args.size()), args.data(), platform);
 }

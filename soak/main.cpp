@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "emulator/linux/linux_platform.h"
-#include "emulator/scenario.h"
+#include "scenario/scenario.h"
 #include "soak/soak_world.h"
 #include "soak/spacing_rules.h"
 
@@ -59,7 +59,7 @@ std::string runSeed(uint64_t seed, const Options& options) {
     const sim::Scenario scenario = sim::parseScenario(world.dump(), "soak seed " + std::to_string(seed));
     soak::SpacingChecker checker(scenario.gameTimerStart);
     sim::RunOptions runOptions;
-    runOptions.observer = &checker;
+    runOptions.observers.push_back(&checker);
     const sim::RunResult result = sim::runLinkedPlugin(scenario, runOptions);
     std::ostringstream out;
     out << "F " << result.frames << "\n";

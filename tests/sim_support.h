@@ -7,8 +7,8 @@
 #include "core/speech.h"
 #include "emulator/linux/linux_platform.h"
 #include "emulator/natives.h"
-#include "emulator/runner.h"
-#include "emulator/scenario.h"
+#include "sim/runner.h"
+#include "scenario/scenario.h"
 #include "emulator/stand_in.h"
 #include "host/frame_cache.h"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "core/trigger_registry.h"
-#include "emulator/coverage.h"
+#include "sim/coverage.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "emulator/json_trace.h"
+#include "sim/json_trace.h"
+#include "sim/runner.h"
 #include "emulator/natives.h"
 #include "host/scripthook.h"
 #include "tests/sim_support.h"
@@ -36,11 +37,12 @@ struct Traced {
 
 Traced traced(const std::string& scenarioJson, sim::TraceWindow window = {}) {
     std::FILE* file = std::tmpfile();
-    sim::RunOptions options;
-    options.traceFile = file;
-    options.traceWindow = window;
+    sim::WatchOptions watch;
+    watch.traceFile = file;
+    watch.traceWindow = window;
     Traced out;
-    out.result = sim::LinuxPlatform().run(simtest::scenario(scenarioJson), options);
+    sim::LinuxPlatform platform;
+    out.result = sim::runWatched(platform, simtest::scenario(scenarioJson), watch);
     std::rewind(file);
     std::string line;
     for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "emulator/runner.h"
+#include "sim/runner.h"
 
 namespace {
 

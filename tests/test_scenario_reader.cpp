@@ -4,8 +4,8 @@
 #include <sstream>
 #include <string>
 
-#include "emulator/runner.h"
-#include "emulator/scenario_checks.h"
+#include "sim/runner.h"
+#include "scenario/scenario_checks.h"
 #include "tests/sim_support.h"
 
 namespace {

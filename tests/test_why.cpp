@@ -7,7 +7,8 @@
 
 #include "core/trigger_registry.h"
 #include "emulator/linux/linux_platform.h"
-#include "emulator/why_report.h"
+#include "sim/runner.h"
+#include "sim/why_report.h"
 
 namespace {
 
@@ -110,10 +111,10 @@ std::string whyLines(const WhyCase& c) {
     EXPECT_NE(line, nullptr);
     if (!line) return {};
     const sim::Scenario scenario = sim::loadScenarioFile(std::string(DRAWL_SOURCE_DIR) + "/scenarios/" + c.scenario);
-    sim::RunOptions options;
-    options.whyBlocks = sim::whyBlocksOf(*line);
+    sim::WatchOptions watch;
+    watch.whyBlocks = sim::whyBlocksOf(*line);
     sim::LinuxPlatform platform;
-    const sim::RunResult result = platform.run(scenario, options);
+    const sim::RunResult result = sim::runWatched(platform, scenario, watch);
     EXPECT_EQ(result.error, "");
     std::ostringstream out;
     sim::printWhy(out, *line, result, c.window);

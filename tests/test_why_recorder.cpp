@@ -2,7 +2,7 @@
 // of a scan that got furthest, the tests after a scan, and the ways of a block's lines.
 #include <gtest/gtest.h>
 
-#include "emulator/why_recorder.h"
+#include "sim/why_recorder.h"
 
 namespace {
 

@@ -61,13 +61,13 @@ std::string readAll(int fd) {
 
 }  // namespace
 
-RunResult runLinkedPlugin(const Scenario& scenario, const RunOptions& options) {
+RunResult runLinkedPlugin(const Stage& stage, const RunOptions& options) {
     LinkedPluginLoader loader;
     UcontextScript context;
-    return runScenario(scenario, loader, context, options);
+    return runStage(stage, loader, context, options);
 }
 
-RunResult LinuxPlatform::run(const Scenario& scenario, const RunOptions& options) {
+RunResult LinuxPlatform::run(const Stage& stage, const RunOptions& options) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
         RunResult failed;
@@ -78,7 +78,7 @@ RunResult LinuxPlatform::run(const Scenario& scenario, const RunOptions& options
     const pid_t child = fork();
     if (child == 0) {
         close(pipeFds[0]);
-        const bool sent = writeAll(pipeFds[1], serializeResult(runLinkedPlugin(scenario, options)));
+        const bool sent = writeAll(pipeFds[1], serializeResult(runLinkedPlugin(stage, options)));
         _exit(sent ? 0 : 3);
     }
     close(pipeFds[1]);

@@ -3,17 +3,17 @@
 // load (and a crash of the plug-in fails that run, not the runner).
 #pragma once
 
-#include "emulator/runner.h"
+#include "emulator/run_loop.h"
 
 namespace sim {
 
 class LinuxPlatform : public Platform {
 public:
-    RunResult run(const Scenario& scenario, const RunOptions& options) override;
+    RunResult run(const Stage& stage, const RunOptions& options) override;
     bool explains() const override { return true; }
 };
 
-// Runs `scenario` in this process (the plug-in's state is whatever it is now).
-RunResult runLinkedPlugin(const Scenario& scenario, const RunOptions& options);
+// Runs `stage` in this process (the plug-in's state is whatever it is now).
+RunResult runLinkedPlugin(const Stage& stage, const RunOptions& options);
 
 }  // namespace sim

@@ -48,13 +48,13 @@ std::string timeline(const RunResult& result) {
 
 }  // namespace
 
-int checkLoadCycles(const std::string& pluginPath, const Scenario& scenario, int cycles, int settledCycle) {
+int checkLoadCycles(const std::string& pluginPath, const Stage& stage, int cycles, int settledCycle) {
     WindowsPlatform platform(pluginPath);
     std::string firstTimeline;
     ProcessUsage settled;
     int failures = 0;
     for (int cycle = 1; cycle <= cycles; ++cycle) {
-        const RunResult result = platform.run(scenario, RunOptions{});
+        const RunResult result = platform.run(stage, RunOptions{});
         if (!result.error.empty()) {
             std::cout << "   [MISSED] cycle " << cycle << ": " << result.error << "\n";
             ++failures;
@@ -74,7 +74,7 @@ int checkLoadCycles(const std::string& pluginPath, const Scenario& scenario, int
         if (cycle == settledCycle) settled = processUsage();
     }
     const ProcessUsage last = processUsage();
-    std::cout << "   " << cycles << " cycles of load, " << scenario.durationMs << " ms of ticks and unload; "
+    std::cout << "   " << cycles << " cycles of load, " << stage.durationMs << " ms of ticks and unload; "
               << "each registered and unregistered its own module handle and said the same lines\n";
     std::cout << "   after cycle " << settledCycle << ": next handle 0x" << std::hex << settled.nextHandle << std::dec << ", "
               << settled.committedPrivateBytes / 1024 << " KiB committed; after cycle " << cycles << ": next handle 0x"

@@ -11,10 +11,10 @@
 
 namespace sim {
 
-RunResult WindowsPlatform::run(const Scenario& scenario, const RunOptions& options) {
+RunResult WindowsPlatform::run(const Stage& stage, const RunOptions& options) {
     DllPluginLoader loader(pluginPath_);
     FiberScript context;
-    return runScenario(scenario, loader, context, options);
+    return runStage(stage, loader, context, options);
 }
 
 namespace {
@@ -81,8 +81,9 @@ DWORD WINAPI idleThread(LPVOID) { return 0; }
 }  // namespace
 
 int checkEntry(const std::string& pluginPath) {
-    const Scenario scenario = parseScenario(R"({"name": "entry table", "duration_ms": 1})", "<entry check>");
-    StandIn host(scenario);
+    Stage stage;
+    stage.durationMs = 1;
+    StandIn host(stage);
     setCurrentStandIn(&host);
     const std::vector<HostCall>& calls = host.hostCalls();
     Findings findings;

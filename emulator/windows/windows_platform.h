@@ -6,14 +6,14 @@
 
 #include <string>
 
-#include "emulator/runner.h"
+#include "emulator/run_loop.h"
 
 namespace sim {
 
 class WindowsPlatform : public Platform {
 public:
     explicit WindowsPlatform(std::string pluginPath) : pluginPath_(std::move(pluginPath)) {}
-    RunResult run(const Scenario& scenario, const RunOptions& options) override;
+    RunResult run(const Stage& stage, const RunOptions& options) override;
 
 private:
     std::string pluginPath_;

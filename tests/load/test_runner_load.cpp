@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "emulator/linux/linux_platform.h"
-#include "emulator/scenario.h"
+#include "scenario/scenario.h"
 #include "emulator/world.h"
 
 namespace {

@@ -23,6 +23,11 @@ add_test(NAME wine.symbol_map
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/check-symbol-map.sh ${CMAKE_NM} ${CMAKE_OBJDUMP}
                  $<TARGET_FILE:drawl_nocache_asi>)
 
+# The stand-in DLL and drawl-sim.exe each carry their own folders' code only.
+add_test(NAME wine.apart
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/check-apart.sh ${CMAKE_NM}
+                 $<TARGET_FILE:stand_in_host> $<TARGET_FILE:drawl-sim>)
+
 # The prefix is made once, before any test needs it.
 add_test(NAME wine.prefix COMMAND ${DRAWL_WINE_RUN} ${DRAWL_WINEPREFIX} --create)
 set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)

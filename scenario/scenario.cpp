@@ -1,0 +1,591 @@
+#include "scenario/scenario.h"
+
+#include <cmath>
+#include <set>
+
+#include "emulator/joaat.h"
+#include "emulator/hex_text.h"
+#include "host/game_functions.h"
+#include "scenario/scenario_checks.h"
+#include "scenario/strict_json.h"
+
+namespace sim {
+
+using nlohmann::json;
+
+namespace {
+
+[[noreturn]] void fail(const std::string& path, const std::string& message) {
+    throw ScenarioError(path, message);
+}
+
+[[noreturn]] void expected(const std::string& path, const std::string& what, const json& got) {
+    fail(path, "expected " + what + ", got " + writtenValue(got));
+}
+
+// Walks the fields of one object, refusing any that nobody asked for.
+class Fields {
+public:
+    Fields(const json& object, std::string path) : object_(object), path_(std::move(path)) {
+        if (!object_.is_object()) expected(path_, "an object", object_);
+    }
+
+    const json* get(const std::string& key) {
+        known_.insert(key);
+        auto it = object_.find(key);
+        return it == object_.end() ? nullptr : &*it;
+    }
+    const json& require(const std::string& key) {
+        const json* value = get(key);
+        if (!value) fail(path_, "missing required field \"" + key + "\"");
+        return *value;
+    }
+    std::string at(const std::string& key) const { return path_ + "." + key; }
+    const std::string& path() const { return path_; }
+
+    void rejectUnknown() const {
+        for (auto it = object_.begin(); it != object_.end(); ++it) {
+            if (!known_.count(it.key())) fail(path_ + "." + it.key(), "unknown field");
+        }
+    }
+
+private:
+    const json& object_;
+    std::string path_;
+    std::set<std::string> known_;
+};
+
+bool readBool(const json& v, const std::string& path) {
+    if (!v.is_boolean()) expected(path, "true or false", v);
+    return v.get<bool>();
+}
+
+int64_t readInteger(const json& v, const std::string& path, int64_t lo, int64_t hi) {
+    if (!v.is_number_integer()) expected(path, "an integer", v);
+    // An unsigned number beyond the signed range must not wrap round into it.
+    const bool beyondSigned = v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX);
+    const int64_t n = beyondSigned ? 0 : v.get<int64_t>();
+    if (beyondSigned || n < lo || n > hi) {
+        fail(path, "expected an integer from " + std::to_string(lo) + " to " + std::to_string(hi) + ", got " + v.dump());
+    }
+    return n;
+}
+
+int32_t readInt32(const json& v, const std::string& path) {
+    return static_cast<int32_t>(readInteger(v, path, INT32_MIN, INT32_MAX));
+}
+
+// A 32-bit value given signed or unsigned: clocks and hashes may be either.
+uint32_t readWord(const json& v, const std::string& path) {
+    return static_cast<uint32_t>(readInteger(v, path, INT32_MIN, UINT32_MAX));
+}
+
+float readNumber(const json& v, const std::string& path) {
+    if (!v.is_number()) expected(path, "a number", v);
+    return v.get<float>();
+}
+
+std::string readText(const json& v, const std::string& path) {
+    if (!v.is_string()) expected(path, "a text", v);
+    return v.get<std::string>();
+}
+
+// A hash: a number, a "0x..." text of up to eight hexadecimal digits, or a name (letters,
+// digits, underscores) hashed as the game does. Anything looser is refused, not guessed at.
+uint32_t readHash(const json& v, const std::string& path) {
+    if (v.is_number_integer()) return readWord(v, path);
+    if (!v.is_string()) expected(path, "a hash (a name, a number or a \"0x...\" text)", v);
+    const std::string text = v.get<std::string>();
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        uint64_t n = 0;
+        if (!parseHexDigits(std::string_view(text).substr(2), 8, n)) {
+            expected(path, "a 32-bit hexadecimal hash (\"0x\" and 1 to 8 hexadecimal digits)", v);
+        }
+        return static_cast<uint32_t>(n);
+    }
+    if (!isGameName(text)) expected(path, "a hash name (letters, digits and underscores), a number or a \"0x...\" text", v);
+    return joaat(text);
+}
+
+Point readPoint(const json& v, const std::string& path) {
+    if (!v.is_array() || v.size() != 3) expected(path, "a point [x, y, z]", v);
+    return Point{readNumber(v[0], path + "[0]"), readNumber(v[1], path + "[1]"),
+                 readNumber(v[2], path + "[2]")};
+}
+
+const json& readArray(const json& v, const std::string& path) {
+    if (!v.is_array()) expected(path, "an array", v);
+    return v;
+}
+
+std::string item(const std::string& path, size_t i) { return path + "[" + std::to_string(i) + "]"; }
+
+// Ids known at a moment of the scenario, to catch references to peds that do not exist: the
+// world's own, looked up through its index, so no entry of a long timeline copies them all.
+struct Known {
+    const World& world;
+    bool ped(const std::string& id) const { return world.pedById(id) != nullptr; }
+    bool vehicle(const std::string& id) const { return world.vehicleById(id) != nullptr; }
+};
+
+std::set<std::string> readIds(const json& v, const std::string& path, const Known& known) {
+    std::set<std::string> ids;
+    const json& array = readArray(v, path);
+    for (size_t i = 0; i < array.size(); ++i) {
+        const std::string id = readText(array[i], item(path, i));
+        if (!known.ped(id)) fail(item(path, i), "unknown ped id \"" + id + "\"");
+        ids.insert(id);
+    }
+    return ids;
+}
+
+std::map<int32_t, std::set<uint32_t>> readPadControls(const json& v, const std::string& path, ControlQuery query) {
+    Fields pads(v, path);
+    std::map<int32_t, std::set<uint32_t>> result;
+    for (const char* pad : {"0", "2"}) {
+        if (const json* controls = pads.get(pad)) {
+            std::set<uint32_t>& set = result[std::stoi(pad)];
+            const json& array = readArray(*controls, pads.at(pad));
+            for (size_t i = 0; i < array.size(); ++i) {
+                const uint32_t hash = readHash(array[i], item(pads.at(pad), i));
+                checkAskedControl(hash, array[i], item(pads.at(pad), i), query);
+                set.insert(hash);
+            }
+        }
+    }
+    pads.rejectUnknown();
+    return result;
+}
+
+void readPedFields(Fields& f, SimPed& ped, const Known& known, bool isThePlayer) {
+    auto flag = [&](const char* key, bool& target) {
+        if (const json* v = f.get(key)) target = readBool(*v, f.at(key));
+    };
+    if (const json* v = f.get("pos")) ped.pos = readPoint(*v, f.at("pos"));
+    if (const json* v = f.get("group")) ped.group = readHash(*v, f.at("group"));
+    if (const json* v = f.get("model")) ped.model = readHash(*v, f.at("model"));
+    flag("human", ped.human);
+    flag("dead", ped.dead);
+    flag("male", ped.male);
+    if (!isThePlayer) flag("is_player", ped.isPlayer);
+    if (const json* v = f.get("health")) ped.health = readInt32(*v, f.at("health"));
+    if (const json* v = f.get("max_health")) ped.maxHealth = readInt32(*v, f.at("max_health"));
+    flag("in_combat", ped.inCombat);
+    if (const json* v = f.get("combat_with")) ped.combatWith = readIds(*v, f.at("combat_with"), known);
+    flag("shooting", ped.shooting);
+    if (const json* v = f.get("sees")) ped.sees = readIds(*v, f.at("sees"), known);
+    if (const json* v = f.get("sees_in_front")) ped.seesInFront = readIds(*v, f.at("sees_in_front"), known);
+    if (const json* v = f.get("combat_sees")) ped.combatSees = readIds(*v, f.at("combat_sees"), known);
+    if (const json* v = f.get("damaged_by")) ped.damagedBy = readIds(*v, f.at("damaged_by"), known);
+    if (const json* v = f.get("cause_of_death")) ped.causeOfDeath = readHash(*v, f.at("cause_of_death"));
+    flag("on_screen", ped.onScreen);
+    if (const json* v = f.get("impact")) {
+        if (v->is_null()) ped.impact.reset();
+        else ped.impact = readPoint(*v, f.at("impact"));
+    }
+    if (const json* v = f.get("weapons")) {
+        Fields weapons(*v, f.at("weapons"));
+        ped.weapons.clear();
+        for (auto it = v->begin(); it != v->end(); ++it) {
+            const std::string key = it.key();
+            const std::string path = f.at("weapons") + "." + key;
+            // One spelling per point, so "0" and "00" cannot both name it.
+            if (!isPlainDecimal(key)) fail(path, "expected an attach point number as the key (\"0\", \"1\", ..., no sign or leading zero)");
+            ped.weapons[std::stoi(key)] = readHash(*weapons.get(key), path);
+        }
+    }
+    if (const json* v = f.get("tasks")) {
+        ped.tasks.clear();
+        const json& array = readArray(*v, f.at("tasks"));
+        for (size_t i = 0; i < array.size(); ++i) ped.tasks.insert(readInt32(array[i], item(f.at("tasks"), i)));
+    }
+    if (const json* v = f.get("speed")) ped.speed = readNumber(*v, f.at("speed"));
+    if (const json* v = f.get("vehicle")) {
+        if (v->is_null()) {
+            ped.vehicle.clear();
+        } else {
+            ped.vehicle = readText(*v, f.at("vehicle"));
+            if (!known.vehicle(ped.vehicle)) fail(f.at("vehicle"), "unknown vehicle id \"" + ped.vehicle + "\"");
+        }
+    }
+    flag("in_cover", ped.inCover);
+    flag("reloading", ped.reloading);
+    flag("swimming", ped.swimming);
+    flag("sprinting", ped.sprinting);
+    flag("climbing", ped.climbing);
+    flag("falling", ped.falling);
+    flag("jumping", ped.jumping);
+    flag("in_boat", ped.inBoat);
+    flag("in_train", ped.inTrain);
+    flag("on_mount", ped.onMount);
+    flag("ragdoll", ped.ragdoll);
+    flag("melee", ped.melee);
+    flag("scripted_speech", ped.scriptedSpeech);
+    flag("speech_disabled", ped.speechDisabled);
+    flag("damaged_non_animal", ped.damagedNonAnimal);
+    flag("ambient_speech", ped.ambientSpeech);
+    flag("any_speech", ped.anySpeech);
+    if (isThePlayer) {
+        if (const json* v = f.get("index")) ped.index = readInt32(*v, f.at("index"));
+        if (const json* v = f.get("listed")) {
+            // true or "first": ahead of the other peds; "last": after them; false: not at all.
+            if (v->is_string()) {
+                const std::string where = readText(*v, f.at("listed"));
+                if (where != "first" && where != "last") fail(f.at("listed"), "expected true, false, \"first\" or \"last\"");
+                ped.listed = true;
+                ped.listedLast = where == "last";
+            } else {
+                flag("listed", ped.listed);
+                ped.listedLast = false;
+            }
+        }
+        if (const json* v = f.get("aim_target")) {
+            if (v->is_null()) {
+                ped.aimTarget.clear();
+            } else {
+                ped.aimTarget = readText(*v, f.at("aim_target"));
+                if (!known.ped(ped.aimTarget)) fail(f.at("aim_target"), "unknown ped id \"" + ped.aimTarget + "\"");
+            }
+        }
+    }
+}
+
+void readVehicleFields(Fields& f, SimVehicle& vehicle) {
+    if (const json* v = f.get("pos")) vehicle.pos = readPoint(*v, f.at("pos"));
+    if (const json* v = f.get("speed")) vehicle.speed = readNumber(*v, f.at("speed"));
+}
+
+void readReadings(const json& v, const std::string& path, Readings& r) {
+    Fields f(v, path);
+    if (const json* x = f.get("wind")) r.wind = readNumber(*x, f.at("wind"));
+    if (const json* x = f.get("money")) r.money = readInt32(*x, f.at("money"));
+    if (const json* x = f.get("mission_flag")) r.missionFlag = readBool(*x, f.at("mission_flag"));
+    if (const json* x = f.get("utopia1_loaded")) r.utopia1Loaded = readBool(*x, f.at("utopia1_loaded"));
+    if (const json* x = f.get("standing")) r.standing = readInt32(*x, f.at("standing"));
+    if (const json* x = f.get("wanted_level")) r.wantedLevel = readInt32(*x, f.at("wanted_level"));
+    if (const json* x = f.get("interior_scene")) r.interiorScene = readBool(*x, f.at("interior_scene"));
+    if (const json* x = f.get("pressed")) r.pressed = readPadControls(*x, f.at("pressed"), ControlQuery::pressed);
+    if (const json* x = f.get("disabled")) r.disabled = readPadControls(*x, f.at("disabled"), ControlQuery::enabled);
+    if (const json* x = f.get("bullets")) {
+        r.bullets.clear();
+        const json& array = readArray(*x, f.at("bullets"));
+        for (size_t i = 0; i < array.size(); ++i) r.bullets.push_back(readPoint(array[i], item(f.at("bullets"), i)));
+    }
+    if (const json* x = f.get("throwable")) {
+        r.throwable.clear();
+        const json& array = readArray(*x, f.at("throwable"));
+        for (size_t i = 0; i < array.size(); ++i) r.throwable.insert(readHash(array[i], item(f.at("throwable"), i)));
+    }
+    f.rejectUnknown();
+}
+
+void readGameRandom(const json& v, const std::string& path, GameRandom& random) {
+    Fields f(v, path);
+    if (const json* x = f.get("mode")) {
+        const std::string mode = readText(*x, f.at("mode"));
+        if (mode == "seeded") random.mode = GameRandom::Mode::seeded;
+        else if (mode == "low") random.mode = GameRandom::Mode::low;
+        else if (mode == "high") random.mode = GameRandom::Mode::high;
+        else if (mode == "fixed") random.mode = GameRandom::Mode::fixed;
+        else fail(f.at("mode"), "expected \"seeded\", \"low\", \"high\" or \"fixed\", got \"" + mode + "\"");
+    }
+    if (const json* x = f.get("seed")) random.seed = static_cast<uint64_t>(readInteger(*x, f.at("seed"), 0, INT64_MAX));
+    if (const json* x = f.get("value")) random.value = readInt32(*x, f.at("value"));
+    if (const json* x = f.get("queue")) {
+        random.queue.clear();
+        const json& array = readArray(*x, f.at("queue"));
+        for (size_t i = 0; i < array.size(); ++i) random.queue.push_back(readInt32(array[i], item(f.at("queue"), i)));
+    }
+    f.rejectUnknown();
+}
+
+void readCrtRand(const json& v, const std::string& path, std::vector<int32_t>& queue) {
+    Fields f(v, path);
+    if (const json* x = f.get("queue")) {
+        queue.clear();
+        const json& array = readArray(*x, f.at("queue"));
+        for (size_t i = 0; i < array.size(); ++i) {
+            queue.push_back(static_cast<int32_t>(readInteger(array[i], item(f.at("queue"), i), 0, 32767)));
+        }
+    }
+    f.rejectUnknown();
+}
+
+void readFaults(const json& v, const std::string& path, HostFaults& faults) {
+    Fields f(v, path);
+    auto hashes = [&](const char* key, std::set<uint64_t>& target) {
+        const json* x = f.get(key);
+        if (!x) return;
+        const json& array = readArray(*x, f.at(key));
+        for (size_t i = 0; i < array.size(); ++i) {
+            const std::string p = item(f.at(key), i);
+            const std::string text = readText(array[i], p);
+            uint64_t n = 0;
+            const bool prefixed = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+            if (!prefixed || !parseHexDigits(std::string_view(text).substr(2), 16, n)) {
+                fail(p, "expected a native hash such as \"" + hexText(hashOf("GET_GAME_TIMER")) + "\", got " +
+                            writtenValue(array[i]));
+            }
+            if (!gameFunctionOf(n)) fail(p, "the plug-in calls no native " + text + ", so the fault would never show");
+            target.insert(n);
+        }
+    };
+    hashes("null_results", faults.nullResults);
+    hashes("unknown_natives", faults.unknownNatives);
+    if (const json* x = f.get("null_global")) faults.nullGlobal = readBool(*x, f.at("null_global"));
+    if (const json* x = f.get("ped_count")) faults.reportedPedCount = readInt32(*x, f.at("ped_count"));
+    f.rejectUnknown();
+}
+
+// New peds of one array (the initial list or a timeline's add_peds), with copies expanded.
+void addPeds(World& world, const json& array, const std::string& path, const Known& known) {
+    readArray(array, path);
+    struct Pending {
+        size_t first;
+        size_t count;
+        const json* object;
+        std::string path;
+    };
+    std::vector<Pending> pending;
+    // Ids first, so peds of one list may name each other.
+    for (size_t i = 0; i < array.size(); ++i) {
+        const std::string p = item(path, i);
+        if (!array[i].is_object()) expected(p, "an object", array[i]);
+        auto idIt = array[i].find("id");
+        if (idIt == array[i].end()) fail(p, "missing required field \"id\"");
+        const std::string id = readText(*idIt, p + ".id");
+        if (id.empty() || id == "player") fail(p + ".id", "a ped id must be a non-empty text other than \"player\"");
+        size_t copies = 1;
+        if (auto c = array[i].find("copies"); c != array[i].end()) {
+            copies = static_cast<size_t>(readInteger(*c, p + ".copies", 1, 4096));
+        }
+        pending.push_back({world.peds.size(), copies, &array[i], p});
+        for (size_t k = 0; k < copies; ++k) {
+            SimPed ped;
+            ped.id = copies == 1 ? id : id + "." + std::to_string(k + 1);
+            ped.family = id;
+            if (known.ped(ped.id)) fail(p + ".id", "duplicate ped id \"" + ped.id + "\"");
+            ped.handle = kFirstPedHandle + 4 * world.nextPedSerial++;
+            world.addPed(std::move(ped));
+        }
+    }
+    for (const Pending& p : pending) {
+        for (size_t k = 0; k < p.count; ++k) {
+            Fields f(*p.object, p.path);
+            f.get("id");
+            f.get("copies");
+            readPedFields(f, world.peds[p.first + k], known, false);
+            f.rejectUnknown();
+        }
+    }
+}
+
+void addVehicles(World& world, const json& array, const std::string& path, const Known& known) {
+    readArray(array, path);
+    for (size_t i = 0; i < array.size(); ++i) {
+        Fields f(array[i], item(path, i));
+        SimVehicle vehicle;
+        vehicle.id = readText(f.require("id"), f.at("id"));
+        if (known.vehicle(vehicle.id)) fail(f.at("id"), "duplicate vehicle id \"" + vehicle.id + "\"");
+        vehicle.handle = kFirstVehicleHandle + 4 * static_cast<int32_t>(world.vehicles.size());
+        readVehicleFields(f, vehicle);
+        f.rejectUnknown();
+        world.vehicles.push_back(vehicle);
+    }
+}
+
+// One timeline entry's changes (also the validation, run once at load on a scratch world).
+void applyEntry(World& world, const json& changes, const std::string& path) {
+    Fields f(changes, path);
+    f.get("at_ms");
+    const Known known{world};
+    if (const json* v = f.get("vehicles")) {
+        Fields vehicles(*v, f.at("vehicles"));
+        for (auto it = v->begin(); it != v->end(); ++it) {
+            const std::string p = f.at("vehicles") + "." + it.key();
+            bool found = false;
+            for (SimVehicle& vehicle : world.vehicles) {
+                if (vehicle.id != it.key()) continue;
+                Fields vf(*vehicles.get(it.key()), p);
+                readVehicleFields(vf, vehicle);
+                vf.rejectUnknown();
+                found = true;
+            }
+            if (!found) fail(p, "unknown vehicle id \"" + it.key() + "\"");
+        }
+    }
+    if (const json* v = f.get("add_peds")) addPeds(world, *v, f.at("add_peds"), known);
+    if (const json* v = f.get("remove_peds")) {
+        const json& array = readArray(*v, f.at("remove_peds"));
+        for (size_t i = 0; i < array.size(); ++i) {
+            const std::string id = readText(array[i], item(f.at("remove_peds"), i));
+            const size_t before = world.peds.size();
+            std::erase_if(world.peds, [&](const SimPed& ped) { return ped.id == id || ped.family == id; });
+            if (world.peds.size() == before) fail(item(f.at("remove_peds"), i), "unknown ped id \"" + id + "\"");
+            world.reindexPeds();
+        }
+    }
+    if (const json* v = f.get("player")) {
+        Fields pf(*v, f.at("player"));
+        readPedFields(pf, world.player, known, true);
+        pf.rejectUnknown();
+    }
+    if (const json* v = f.get("peds")) {
+        Fields peds(*v, f.at("peds"));
+        for (auto it = v->begin(); it != v->end(); ++it) {
+            const std::string p = f.at("peds") + "." + it.key();
+            bool found = false;
+            for (SimPed& ped : world.peds) {
+                if (ped.id != it.key() && ped.family != it.key()) continue;
+                Fields pf(*peds.get(it.key()), p);
+                readPedFields(pf, ped, known, false);
+                pf.rejectUnknown();
+                found = true;
+            }
+            if (!found) fail(p, "unknown ped id \"" + it.key() + "\"");
+        }
+    }
+    if (const json* v = f.get("world")) readReadings(*v, f.at("world"), world.readings);
+    if (const json* v = f.get("game_random")) readGameRandom(*v, f.at("game_random"), world.random);
+    if (const json* v = f.get("crt_rand")) readCrtRand(*v, f.at("crt_rand"), world.crtQueue);
+    f.rejectUnknown();
+}
+
+Expectation readExpectation(const json& v, const std::string& path) {
+    Fields f(v, path);
+    Expectation e;
+    e.line = readText(f.require("line"), f.at("line"));
+    if (e.line.empty()) fail(f.at("line"), "expected a line name or \"*\"");
+    if (e.line != "*") checkLineName(e.line, f.at("line"));
+    if (const json* x = f.get("voice")) {
+        e.voice = readText(*x, f.at("voice"));
+        checkVoiceName(*e.voice, f.at("voice"));
+    }
+    if (const json* x = f.get("record")) {
+        e.record = readText(*x, f.at("record"));
+        if (*e.record != "main" && *e.record != "second") fail(f.at("record"), "expected \"main\" or \"second\"");
+    }
+    auto ms = [&](const char* key, std::optional<uint32_t>& target) {
+        if (const json* x = f.get(key)) target = static_cast<uint32_t>(readInteger(*x, f.at(key), 0, UINT32_MAX));
+    };
+    auto n = [&](const char* key, std::optional<int64_t>& target) {
+        if (const json* x = f.get(key)) target = readInteger(*x, f.at(key), 0, INT32_MAX);
+    };
+    ms("from_ms", e.fromMs);
+    ms("to_ms", e.toMs);
+    n("count", e.count);
+    n("min", e.min);
+    n("max", e.max);
+    if (const json* x = f.get("same_tick_as")) {
+        e.sameTickAs = readText(*x, f.at("same_tick_as"));
+        checkLineName(*e.sameTickAs, f.at("same_tick_as"));
+    }
+    ms("min_gap_ms", e.minGapMs);
+    ms("max_gap_ms", e.maxGapMs);
+    if (const json* x = f.get("note")) e.note = readText(*x, f.at("note"));
+    f.rejectUnknown();
+    if (e.count && (e.min || e.max)) fail(path, "give either \"count\" or \"min\"/\"max\", not both");
+    if (e.fromMs && e.toMs && *e.fromMs > *e.toMs) fail(path, "\"from_ms\" lies after \"to_ms\"");
+    if (e.min && e.max && *e.min > *e.max) {
+        fail(path, "\"min\" (" + std::to_string(*e.min) + ") is greater than \"max\" (" + std::to_string(*e.max) + ")");
+    }
+    return e;
+}
+
+// A change or a window after the run's last frame could never be seen.
+void checkMomentsWithinRun(const Scenario& s) {
+    const uint32_t lastFrame = lastFrameStartMs(s.durationMs, s.frameMs);
+    for (const TimelineEntry& entry : s.timeline) {
+        checkReachedByRun(entry.atMs, lastFrame, s.durationMs, entry.path + ".at_ms", "no tick would see the change");
+    }
+    for (size_t i = 0; i < s.expectations.size(); ++i) {
+        if (!s.expectations[i].fromMs) continue;
+        checkReachedByRun(*s.expectations[i].fromMs, lastFrame, s.durationMs, "$.expect[" + std::to_string(i) + "].from_ms",
+                          "no line can come within the window");
+    }
+}
+
+}  // namespace
+
+Scenario parseScenario(const std::string& text, const std::string& file) {
+    const json root = parseStrictJson(text);
+    Scenario s;
+    s.file = file;
+    Fields f(root, "$");
+    s.name = readText(f.require("name"), f.at("name"));
+    if (const json* v = f.get("description")) s.description = readText(*v, f.at("description"));
+    s.durationMs = static_cast<uint32_t>(readInteger(f.require("duration_ms"), f.at("duration_ms"), 1, 7 * 24 * 3600 * 1000LL));
+    if (const json* v = f.get("clock")) {
+        Fields c(*v, f.at("clock"));
+        if (const json* x = c.get("game_timer_start")) s.gameTimerStart = readWord(*x, c.at("game_timer_start"));
+        if (const json* x = c.get("tick_count_start")) s.tickCountStart = readWord(*x, c.at("tick_count_start"));
+        c.rejectUnknown();
+    }
+    if (const json* v = f.get("frame_ms")) {
+        const json& array = readArray(*v, f.at("frame_ms"));
+        if (array.empty()) fail(f.at("frame_ms"), "expected at least one frame length");
+        s.frameMs.clear();
+        for (size_t i = 0; i < array.size(); ++i) {
+            s.frameMs.push_back(static_cast<uint32_t>(readInteger(array[i], item(f.at("frame_ms"), i), 1, 60000)));
+        }
+    }
+    if (const json* v = f.get("speech_ms")) s.speechMs = static_cast<uint32_t>(readInteger(*v, f.at("speech_ms"), 0, 600000));
+    if (const json* v = f.get("speech_starts")) {
+        const std::string starts = readText(*v, f.at("speech_starts"));
+        if (starts != "next_frame" && starts != "at_request") {
+            fail(f.at("speech_starts"), "expected \"next_frame\" or \"at_request\", got \"" + starts + "\"");
+        }
+        s.speechAtRequest = starts == "at_request";
+    }
+
+    World& w = s.world;
+    w.player.id = "player";
+    w.player.family = "player";
+    w.player.handle = kPlayerHandle;
+    w.player.isPlayer = true;
+    w.player.model = joaat("player_zero");
+    const Known known{w};
+    if (const json* v = f.get("vehicles")) addVehicles(w, *v, f.at("vehicles"), known);
+    if (const json* v = f.get("peds")) addPeds(w, *v, f.at("peds"), known);
+    if (const json* v = f.get("player")) {
+        Fields pf(*v, f.at("player"));
+        readPedFields(pf, w.player, known, true);
+        pf.rejectUnknown();
+    }
+    if (const json* v = f.get("world")) readReadings(*v, f.at("world"), w.readings);
+    if (const json* v = f.get("game_random")) readGameRandom(*v, f.at("game_random"), w.random);
+    if (const json* v = f.get("crt_rand")) readCrtRand(*v, f.at("crt_rand"), w.crtQueue);
+    if (const json* v = f.get("faults")) readFaults(*v, f.at("faults"), w.faults);
+
+    if (const json* v = f.get("timeline")) {
+        const json& array = readArray(*v, f.at("timeline"));
+        World scratch = w;
+        uint32_t last = 0;
+        for (size_t i = 0; i < array.size(); ++i) {
+            TimelineEntry entry;
+            entry.path = item(f.at("timeline"), i);
+            if (!array[i].is_object()) expected(entry.path, "an object", array[i]);
+            auto at = array[i].find("at_ms");
+            if (at == array[i].end()) fail(entry.path, "missing required field \"at_ms\"");
+            entry.atMs = static_cast<uint32_t>(readInteger(*at, entry.path + ".at_ms", 0, UINT32_MAX));
+            if (entry.atMs < last) fail(entry.path + ".at_ms", "timeline entries must be in time order");
+            last = entry.atMs;
+            entry.changes = array[i];
+            applyEntry(scratch, entry.changes, entry.path);
+            s.changes.push_back({entry.atMs, [entry](World& world) { applyChanges(world, entry); },
+                                 entry.changes.contains("game_random")});
+            s.timeline.push_back(std::move(entry));
+        }
+    }
+    if (const json* v = f.get("expect")) {
+        const json& array = readArray(*v, f.at("expect"));
+        for (size_t i = 0; i < array.size(); ++i) s.expectations.push_back(readExpectation(array[i], item(f.at("expect"), i)));
+    }
+    f.rejectUnknown();
+    checkMomentsWithinRun(s);
+    return s;
+}
+
+void applyChanges(World& world, const TimelineEntry& entry) { applyEntry(world, entry.changes, entry.path); }
+
+}  // namespace sim

@@ -1,0 +1,224 @@
+// drawl-sim's command line: the commands and their options, in one place.
+#include <charconv>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "sim/commands.h"
+
+namespace sim {
+
+namespace {
+
+const char* const kUsage = R"(usage: drawl-sim run [--svg OUT.svg] [--trace OUT.jsonl [--trace-from MS] [--trace-to MS]] FILE...
+       drawl-sim run FILE... --why LINE [--from MS] [--to MS]
+       drawl-sim list [FILE...]
+       drawl-sim lines
+       drawl-sim rests
+       drawl-sim coverage [FILE...]
+       drawl-sim --help
+
+run    Runs each scenario FILE (or every .json file under a folder) against a freshly loaded
+       drawl plug-in through the stand-in host, frame by frame at 60 frames a second, prints
+       the lines the player said (game time since the start, game timer, tick count, frame,
+       tick, line, voice, speech record) and whether each expectation was met. A run of
+       more than a minute of game time shows its progress on standard error when that is a
+       terminal.
+list   Prints each scenario file (the bundled ones under scenarios/ by default) with its
+       one-line title.
+lines  Prints every line the plug-in can say, with its family and the trigger that says it.
+rests  Prints every rest, dwell, hold and pause of the triggers: its trigger, the clock it
+       is kept on (game timer or tick count) and its length.
+coverage
+       Runs each FILE (every bundled scenario by default) and prints, for every line the
+       plug-in can say and every block that can say it, the scenarios that make it come,
+       then those no scenario makes (exit status 1 when there are any). Linux build only.
+
+Options of run:
+  --svg OUT.svg        draws the run's timeline as an SVG picture; with several files OUT
+                       is a folder and each picture is named after its scenario
+  --trace OUT.jsonl    writes every game-function call and speech request as JSON Lines
+                       ("-" for standard output; the report then goes to standard error)
+  --trace-from MS      keeps only records from MS of game time on (ms since the start)
+  --trace-to MS        keeps only records up to MS of game time
+  --why LINE           after each report, for every block that can say LINE, each tick
+                       where its answer changes: the first test of the trigger that held
+                       the line back (for a scan, the ped or pair that got furthest), or
+                       that it was asked for. Linux build only
+  --from MS, --to MS   keep --why to a window of game time (ms since the start)
+An output onto a scenario file (on Linux also the file standard input reads), or two
+outputs onto one file, is refused before anything is written.
+
+A scenario is a JSON object:
+  name, description, duration_ms        what it is and how long it runs (game ms)
+  clock {game_timer_start, tick_count_start}, frame_ms [17,17,16], speech_ms 2500,
+    speech_starts next_frame|at_request
+  game_random {mode seeded|low|high|fixed, seed, value, queue}, crt_rand {queue}
+  player {...}, peds [{id, pos [x,y,z], group, model, dead, health, in_combat,
+    combat_with [ids], shooting, sees [ids], in_cover, weapons {"0": hash}, ...}]
+  vehicles [{id, speed, pos}]
+  world {wind, money, mission_flag, standing, wanted_level, interior_scene,
+    pressed {"0": [controls], "2": [...]}, disabled {...}, bullets [[x,y,z]], ...}
+  faults {null_results ["0x..."], unknown_natives ["0x..."], null_global, ped_count}
+  timeline [{at_ms, player, peds {id: {...}}, world, add_peds, remove_peds, ...}]
+  expect [{line ("*" for any), count | min/max, from_ms, to_ms, voice, record,
+    same_tick_as, min_gap_ms, max_gap_ms, note}]
+Hashes (groups, models, weapons, controls) are names, numbers or "0x..." texts.
+Unknown fields are errors. The full format is in docs/scenarios.md.
+
+Exit status: 0 every expectation met, 1 one missed or a run failed, 2 bad file or argument
+(the worst of all files; a bad file is reported and the others still run).
+)";
+
+bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+bool readMs(const std::string& text, uint32_t& ms) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// --- The options of `run` that take a value: each returns an error message, empty when fine.
+
+std::string takeSvg(const std::string& value, RunRequest& request) {
+    if (value == "-") return "--svg needs a file or folder name";
+    request.svgPath = value;
+    return {};
+}
+
+std::string takeTrace(const std::string& value, RunRequest& request) {
+    request.tracePath = value;
+    return {};
+}
+
+std::string takeTraceFrom(const std::string& value, RunRequest& request) {
+    return readMs(value, request.watch.traceWindow.fromMs) ? "" : "--trace-from needs a number of ms, got '" + value + "'";
+}
+
+std::string takeTraceTo(const std::string& value, RunRequest& request) {
+    return readMs(value, request.watch.traceWindow.toMs) ? "" : "--trace-to needs a number of ms, got '" + value + "'";
+}
+
+std::string takeWhy(const std::string& value, RunRequest& request) {
+    request.why.line = findCatalogueLine(value);
+    return request.why.line ? "" : "--why: \"" + value + "\" is not a line the plug-in can say (see drawl-sim lines)";
+}
+
+std::string takeWhyFrom(const std::string& value, RunRequest& request) {
+    request.why.windowGiven = true;
+    return readMs(value, request.why.window.fromMs) ? "" : "--from needs a number of ms, got '" + value + "'";
+}
+
+std::string takeWhyTo(const std::string& value, RunRequest& request) {
+    request.why.windowGiven = true;
+    uint32_t ms = 0;
+    if (!readMs(value, ms)) return "--to needs a number of ms, got '" + value + "'";
+    request.why.window.toMs = ms;
+    return {};
+}
+
+struct ValueOption {
+    const char* name;
+    std::string (*take)(const std::string& value, RunRequest& request);
+};
+
+constexpr ValueOption kRunOptions[] = {
+    {"--svg", takeSvg},
+    {"--trace", takeTrace},
+    {"--trace-from", takeTraceFrom},
+    {"--trace-to", takeTraceTo},
+    {"--why", takeWhy},
+    {"--from", takeWhyFrom},
+    {"--to", takeWhyTo},
+};
+
+const ValueOption* runOption(const std::string& arg) {
+    for (const ValueOption& option : kRunOptions) {
+        if (arg == option.name) return &option;
+    }
+    return nullptr;
+}
+
+int runMain(const std::vector<std::string>& args, Platform& platform) {
+    RunRequest request;
+    bool windowed = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        windowed = windowed || arg == "--trace-from" || arg == "--trace-to";
+        if (const ValueOption* option = runOption(arg)) {
+            if (i + 1 >= args.size()) return usageError(arg + " needs a value");
+            const std::string error = option->take(args[++i], request);
+            if (!error.empty()) return usageError(error);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usageError("unknown option '" + arg + "'");
+        } else {
+            request.paths.push_back(arg);
+        }
+    }
+    if (request.paths.empty()) return usageError("run needs at least one scenario file");
+    if (windowed && request.tracePath.empty()) return usageError("--trace-from and --trace-to need --trace");
+    if (request.watch.traceWindow.fromMs > request.watch.traceWindow.toMs) return usageError("--trace-from lies after --trace-to");
+    if (std::string error; !checkWhyRequest(request.why, platform, error)) return usageError(error);
+    if (request.why.line) request.watch.whyBlocks = whyBlocksOf(*request.why.line);
+    return runCommand(request, platform);
+}
+
+int listMain(const std::vector<std::string>& args, Platform&) {
+    for (const std::string& arg : args) {
+        if (arg.size() > 1 && arg[0] == '-') return usageError("unknown option '" + arg + "'");
+    }
+    return listCommand(args);
+}
+
+int linesMain(const std::vector<std::string>& args, Platform&) {
+    if (!args.empty()) return usageError("lines takes no arguments");
+    return linesCommand();
+}
+
+int restsMain(const std::vector<std::string>& args, Platform&) {
+    if (!args.empty()) return usageError("rests takes no arguments");
+    return restsCommand();
+}
+
+int coverageMain(const std::vector<std::string>& args, Platform& platform) {
+    for (const std::string& arg : args) {
+        if (arg.size() > 1 && arg[0] == '-') return usageError("unknown option '" + arg + "'");
+    }
+    return coverageCommand(args, platform);
+}
+
+struct Command {
+    const char* name;
+    int (*main)(const std::vector<std::string>& args, Platform& platform);
+};
+
+constexpr Command kCommands[] = {
+    {"run", runMain},
+    {"list", listMain},
+    {"lines", linesMain},
+    {"rests", restsMain},
+    {"coverage", coverageMain},
+};
+
+}  // namespace
+
+int usageError(const std::string& message) {
+    std::cerr << "drawl-sim: " << message << "\n" << "Try 'drawl-sim --help'.\n";
+    return 2;
+}
+
+int runnerMain(int argc, char** argv, Platform& platform) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return usageError("missing command");
+    for (const std::string& arg : args) {
+        if (isHelp(arg) || args[0] == "help") {
+            std::cout << kUsage;
+            return 0;
+        }
+    }
+    for (const Command& command : kCommands) {
+        if (args[0] == command.name) return command.main({args.begin() + 1, args.end()}, platform);
+    }
+    return usageError("unknown command '" + args[0] + "'");
+}
+
+}  // namespace sim

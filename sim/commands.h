@@ -1,0 +1,35 @@
+// drawl-sim's commands, each a function of its arguments; the command line (cli.cpp) picks
+// one and parses its options in one place.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/runner.h"
+#include "sim/why_report.h"
+
+namespace sim {
+
+// What `drawl-sim run` was asked for.
+struct RunRequest {
+    std::vector<std::string> paths;  // scenario files, or folders of them
+    WatchOptions watch;
+    std::string svgPath;    // empty for no picture; a folder when several files run
+    std::string tracePath;  // empty for no trace, "-" for standard output
+    WhyRequest why;         // no line for no explanation
+};
+
+int runCommand(const RunRequest& request, Platform& platform);
+int listCommand(const std::vector<std::string>& paths);
+int linesCommand();
+int restsCommand();
+int coverageCommand(const std::vector<std::string>& paths, Platform& platform);
+
+// The scenario in `file`, or nothing when it is refused (the reason goes to standard error).
+std::optional<Scenario> loadOrReport(const std::string& file);
+
+// Prints the message and the hint to --help on standard error; returns 2.
+int usageError(const std::string& message);
+
+}  // namespace sim

@@ -1,0 +1,68 @@
+// A run's trace as JSON Lines: one object per game-function call and per speech request,
+// written to the file while the run goes on, so a long run's trace never sits in memory.
+// Pointers are shown as what they point at (a speech record, a weapon cell, a buffer on the
+// plug-in's stack), never as addresses, so identical runs give identical traces.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "emulator/natives.h"
+#include "emulator/plugin_loader.h"
+#include "emulator/run_observer.h"
+
+namespace sim {
+
+struct Scenario;
+struct SpeechEvent;
+struct RunResult;
+class StandIn;
+
+// The game time kept, in ms since the run began, both ends included.
+struct TraceWindow {
+    uint32_t fromMs = 0;
+    uint32_t toMs = UINT32_MAX;
+    bool contains(uint64_t atMs) const { return atMs >= fromMs && atMs <= toMs; }
+};
+
+// Attached to the stand-in as an observer of every answered call; it learns the plug-in's
+// named cells from the loader when the run starts.
+class JsonTrace : public RunObserver {
+public:
+    JsonTrace(std::FILE* out, TraceWindow window, std::vector<NamedCells> cells = {});
+    ~JsonTrace();
+    JsonTrace(const JsonTrace&) = delete;
+    JsonTrace& operator=(const JsonTrace&) = delete;
+
+    // Called on the script's stack, right after the stand-in answered the call.
+    void call(const StandIn& host, const GameFunction& function, const NativeArgs& args, const uint64_t* results);
+    void speech(const SpeechEvent& event);
+    void callAnswered(const StandIn& host, const NativeDef& def, const NativeArgs& args, const uint64_t* answer,
+                      std::span<const SpeechEvent> saidByIt) override;
+    void runStarted(const StandIn& host, const PluginLoader& loader) override;
+    std::string frameEnded(const StandIn& host) override;
+    std::string runEnded(const StandIn& host, RunResult& result) override;
+    // Hands what is written so far to the file: at the end of every frame, so a crash of
+    // the plug-in loses at most the frame it happened in. False once a write has failed.
+    bool flush();
+    const std::string& writeError() const { return writeError_; }
+
+private:
+    void appendArgument(const std::string& type, uint64_t value, const void* stackMark);
+    void appendPointer(const std::string& type, const void* address, const void* stackMark);
+    std::string placeOf(const void* address, const void* stackMark) const;
+
+    std::FILE* out_;
+    TraceWindow window_;
+    std::vector<NamedCells> cells_;
+    std::string buffer_;
+    std::string writeError_;  // the first write's failure, empty while all went through
+};
+
+// The records the runner writes around each run, whatever the window.
+void writeTraceRunStart(std::FILE* out, const Scenario& scenario);
+void writeTraceRunEnd(std::FILE* out, const RunResult& result);
+
+}  // namespace sim

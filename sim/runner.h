@@ -1,0 +1,42 @@
+// The tools' side of a run: the observers a command watches it with (the trace, --why, the
+// progress line), the verdict on a scenario's expectations, and the drawl-sim command line.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "emulator/run_loop.h"
+#include "scenario/scenario.h"
+#include "sim/json_trace.h"
+
+namespace sim {
+
+// What a command watches a run with.
+struct WatchOptions {
+    std::FILE* traceFile = nullptr;  // streams the JSON Lines trace there when set
+    TraceWindow traceWindow;
+    bool progress = false;        // redraws a progress line on standard error
+    std::set<int32_t> whyBlocks;  // blocks to keep a verdict of for every tick (Linux build)
+};
+
+// Runs the scenario on the platform, watched as the options ask.
+RunResult runWatched(Platform& platform, const Scenario& scenario, const WatchOptions& watch);
+
+struct ExpectationOutcome {
+    std::string description;
+    bool met = false;
+    std::string detail;
+};
+std::vector<ExpectationOutcome> checkExpectations(const Scenario& scenario, const RunResult& result);
+
+// Prints the timeline and the expectations; true when the run went through and all were met.
+bool printReport(std::ostream& out, const Scenario& scenario, const RunResult& result);
+
+// The drawl-sim command line: 0 all met, 1 something missed or failed, 2 bad input.
+int runnerMain(int argc, char** argv, Platform& platform);
+
+}  // namespace sim
