@@ -15,7 +15,7 @@ bool standardErrorIsTerminal();
 
 class ProgressLine {
 public:
-    ProgressLine(std::string label, uint64_t durationMs);
+    ProgressLine(const std::string& label, uint64_t durationMs);  // the label is printed escaped
     ~ProgressLine();  // wipes the line, so the report starts on a clean one
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;

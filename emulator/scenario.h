@@ -21,6 +21,13 @@ struct ScenarioError : std::runtime_error {
     std::string path;
 };
 
+// Something the file says that the runner reads otherwise than it seems to mean (a number
+// no float holds, a name a letter away from one the plug-in knows): the run goes ahead.
+struct ScenarioWarning {
+    std::string path;
+    std::string message;
+};
+
 struct TimelineEntry {
     uint32_t atMs = 0;
     nlohmann::json changes;  // validated at load; applied when the game time reaches atMs
@@ -50,6 +57,7 @@ struct Scenario : Stage {
     std::string description;
     std::vector<TimelineEntry> timeline;
     std::vector<Expectation> expectations;
+    std::vector<ScenarioWarning> warnings;  // each given once, at load
 };
 
 // Reads and checks a scenario ("-" reads standard input); throws ScenarioError (bad field)

@@ -57,7 +57,7 @@ sim::World crowd(int32_t peds) {
     for (int32_t i = 0; i < peds; ++i) {
         sim::SimPed ped;
         ped.id = "p" + std::to_string(i);
-        ped.handle = sim::kFirstPedHandle + 4 * world.nextPedSerial++;
+        ped.handle = *world.handles.forPed();
         world.addPed(ped);
     }
     return world;
