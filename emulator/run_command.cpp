@@ -190,7 +190,7 @@ std::optional<Scenario> loadOrReport(const std::string& file) {
         }
         return scenario;
     } catch (const ScenarioError& error) {
-        std::cerr << "drawl-sim: " << printable(file) << ": " << printable(error.path) << ": " << printable(error.what()) << "\n";
+        std::cerr << "drawl-sim: " << printable(file) << ": " << printable(error.path) << ": " << printable(error.message) << "\n";
     } catch (const std::exception& error) {
         std::cerr << "drawl-sim: " << printable(file) << ": " << printable(error.what()) << "\n";
     }
