@@ -11,7 +11,12 @@ namespace sim {
 
 using nlohmann::json;
 
-std::string quotedText(std::string_view text) { return "\"" + shortened(text) + "\""; }
+std::string quotedText(std::string_view text) {
+    std::string quoted(1, '"');
+    quoted += shortened(text);
+    quoted += '"';
+    return quoted;
+}
 
 std::string memberPath(const std::string& path, std::string_view key) { return path + "." + shortened(key); }
 

@@ -223,6 +223,19 @@ TEST(ScenarioReader, HandlesThatRunOutAreRefusedNotReused) {
     EXPECT_EQ(handles.forPed(), std::nullopt);
     EXPECT_EQ(handles.forVehicle(), std::nullopt);
     EXPECT_GT(sim::HandleSpace::kLastHandle, 0);
+    // A change that adds a ped to a world out of handles is refused where it stands.
+    const sim::Scenario s = simtest::scenario(R"({"name": "late", "duration_ms": 1000,
+        "timeline": [{"at_ms": 100, "add_peds": [{"id": "last"}, {"id": "one too many"}]}]})");
+    sim::World world = s.world;
+    world.handles = handles;
+    world.handles.nextShared = sim::HandleSpace::kLastHandle;
+    try {
+        sim::applyChanges(world, s.timeline[0]);
+        ADD_FAILURE() << "a ped without a handle was added";
+    } catch (const sim::ScenarioError& error) {
+        EXPECT_EQ(error.path, "$.timeline[0].add_peds[1]");
+        EXPECT_STREQ(error.what(), "no handle left for another ped: a run hands out about 536 million handles in all, and never one twice");
+    }
 }
 
 // Every id the ped refers to, field by field.
