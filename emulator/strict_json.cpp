@@ -215,7 +215,7 @@ std::string placeOf(const std::string& text, size_t at) {
 json parseStrictJson(const std::string& text, std::vector<ScenarioWarning>& warnings) {
     // The parser would take a NUL for the end of the text and never read what follows.
     if (const size_t nul = text.find('\0'); nul != std::string::npos) {
-        throw std::runtime_error("a NUL byte at " + placeOf(text, nul) + ": a scenario is text, which holds none");
+        throw std::runtime_error("invalid JSON: a NUL byte at " + placeOf(text, nul) + " (a scenario is text, which holds none)");
     }
     StrictBuilder builder(warnings);
     if (!json::sax_parse(text, &builder)) throw std::runtime_error("invalid JSON: " + builder.error());

@@ -16,7 +16,8 @@
 namespace sim {
 
 // Throws ScenarioError for a duplicate key, a number out of a float's range or nesting too
-// deep, and std::runtime_error for a NUL byte or text that is not JSON ("invalid JSON: ...").
+// deep, and std::runtime_error ("invalid JSON: ...") for text that is not JSON, a NUL byte
+// anywhere included.
 // Every number that is not an integer ends up in a 32-bit float: one that reads back, at the
 // precision the file wrote it with, as another number adds a warning.
 nlohmann::json parseStrictJson(const std::string& text, std::vector<ScenarioWarning>& warnings);

@@ -74,7 +74,7 @@ if [[ $status -ne 2 ]] || ! grep -qx "== $work/good.json: after the deep one" "$
 fi
 # Too odd to keep in the folder. A NUL byte, behind which the parser would stop reading.
 printf '{"name": "cut", "duration_ms": 1000}\n\0{"duration_ms": 0}' >"$work/nul_byte.json"
-refused_file "$work/nul_byte.json" ': a NUL byte at line 2, column 1: a scenario is text, which holds none'
+refused_file "$work/nul_byte.json" ': invalid JSON: a NUL byte at line 2, column 1 (a scenario is text, which holds none)'
 # A megabyte of unknown line name: refused as fast as a short one, and echoed cut short.
 {
   printf '{"name": "long", "duration_ms": 1000, "expect": [{"line": "'
