@@ -33,15 +33,17 @@ size_t editDistance(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string nearestName(std::string_view written, std::span<const std::string_view> candidates) {
+std::string nearestName(std::string_view written, std::span<const std::string_view> candidates, size_t mostEdits) {
     for (std::string_view candidate : candidates) {
         if (equalIgnoringCase(written, candidate)) return std::string(candidate);
     }
-    // Beyond a third of the name changed, a suggestion would be a guess.
-    const size_t limit = std::max<size_t>(2, written.size() / 3);
     std::string_view best;
-    size_t bestDistance = limit + 1;
+    size_t bestDistance = mostEdits + 1;
     for (std::string_view candidate : candidates) {
+        // Lengths that differ by more than the limit need more edits than it allows: a
+        // megabyte of text is never compared letter by letter.
+        const size_t lengthGap = written.size() > candidate.size() ? written.size() - candidate.size() : candidate.size() - written.size();
+        if (lengthGap > mostEdits) continue;
         const size_t distance = editDistance(written, candidate);
         if (distance < bestDistance) {
             best = candidate;
@@ -49,6 +51,11 @@ std::string nearestName(std::string_view written, std::span<const std::string_vi
         }
     }
     return std::string(best);
+}
+
+std::string nearestName(std::string_view written, std::span<const std::string_view> candidates) {
+    // Beyond a third of the name changed, a suggestion would be a guess.
+    return nearestName(written, candidates, std::max<size_t>(2, written.size() / 3));
 }
 
 std::string didYouMean(std::string_view written, std::span<const std::string_view> candidates) {

@@ -6,6 +6,7 @@
 #include "emulator/joaat.h"
 #include "emulator/hex_text.h"
 #include "host/game_functions.h"
+#include "scenario/known_names.h"
 #include "scenario/scenario_checks.h"
 #include "scenario/strict_json.h"
 
@@ -45,7 +46,7 @@ public:
 
     void rejectUnknown() const {
         for (auto it = object_.begin(); it != object_.end(); ++it) {
-            if (!known_.count(it.key())) fail(path_ + "." + it.key(), "unknown field");
+            if (!known_.count(it.key())) fail(memberPath(path_, it.key()), "unknown field");
         }
     }
 
@@ -53,6 +54,20 @@ private:
     const json& object_;
     std::string path_;
     std::set<std::string> known_;
+};
+
+// What reading one part of a scenario needs: the world as it stands at that moment, to catch
+// references to peds and vehicles that do not exist, and where warnings go (nowhere while a
+// run applies a timeline entry: it was read, and warned of, at load).
+struct Reading {
+    World& world;
+    std::vector<ScenarioWarning>* warnings;
+
+    void warn(const std::string& path, const std::string& message) const {
+        if (warnings) warnings->push_back({path, message});
+    }
+    // The same part read again for another ped (a copy, a family member) warns no more.
+    Reading quiet() const { return {world, nullptr}; }
 };
 
 bool readBool(const json& v, const std::string& path) {
@@ -80,9 +95,23 @@ uint32_t readWord(const json& v, const std::string& path) {
     return static_cast<uint32_t>(readInteger(v, path, INT32_MIN, UINT32_MAX));
 }
 
-float readNumber(const json& v, const std::string& path) {
+bool holdsExactly(float held, const json& integer) {
+    constexpr float kTwoTo64 = 18446744073709551616.0f;
+    if (integer.is_number_unsigned()) return held < kTwoTo64 && static_cast<uint64_t>(held) == integer.get<uint64_t>();
+    return static_cast<int64_t>(held) == integer.get<int64_t>();  // negative, so at least -2^63
+}
+
+// Numbers with a fraction or an exponent are checked as the file is parsed; an integer too
+// long for a float's 24 bits is checked here, where it is known to end up in one.
+float readNumber(const json& v, const std::string& path, const Reading& reading) {
     if (!v.is_number()) expected(path, "a number", v);
-    return v.get<float>();
+    const auto held = v.get<float>();
+    if (v.is_number_integer() && !holdsExactly(held, v)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f", static_cast<double>(held));
+        reading.warn(path, v.dump() + " is read as " + text + ", the nearest 32-bit float, and acts as that");
+    }
+    return held;
 }
 
 std::string readText(const json& v, const std::string& path) {
@@ -107,10 +136,24 @@ uint32_t readHash(const json& v, const std::string& path) {
     return joaat(text);
 }
 
-Point readPoint(const json& v, const std::string& path) {
+// A group, model or weapon: any hash, with a warning for a name a letter or two from one the
+// plug-in knows, which the game would take for another.
+uint32_t readNamedHash(const json& v, const std::string& path, NameKind kind, const Reading& reading) {
+    const uint32_t hash = readHash(v, path);
+    if (!v.is_string()) return hash;
+    const std::string& name = v.get_ref<const std::string&>();
+    const std::string meant = misspeltKnownName(name, kind);
+    if (!meant.empty()) {
+        reading.warn(path, std::string("no ") + kindName(kind) + " the plug-in knows is named " + quotedText(name) +
+                               " (did you mean \"" + meant + "\"?); it is hashed as written");
+    }
+    return hash;
+}
+
+Point readPoint(const json& v, const std::string& path, const Reading& reading) {
     if (!v.is_array() || v.size() != 3) expected(path, "a point [x, y, z]", v);
-    return Point{readNumber(v[0], path + "[0]"), readNumber(v[1], path + "[1]"),
-                 readNumber(v[2], path + "[2]")};
+    return Point{readNumber(v[0], path + "[0]", reading), readNumber(v[1], path + "[1]", reading),
+                 readNumber(v[2], path + "[2]", reading)};
 }
 
 const json& readArray(const json& v, const std::string& path) {
@@ -120,20 +163,22 @@ const json& readArray(const json& v, const std::string& path) {
 
 std::string item(const std::string& path, size_t i) { return path + "[" + std::to_string(i) + "]"; }
 
-// Ids known at a moment of the scenario, to catch references to peds that do not exist: the
-// world's own, looked up through its index, so no entry of a long timeline copies them all.
-struct Known {
-    const World& world;
-    bool ped(const std::string& id) const { return world.pedById(id) != nullptr; }
-    bool vehicle(const std::string& id) const { return world.vehicleById(id) != nullptr; }
-};
+// The listed ped a reference names. A family of copies is no one ped: naming it is refused
+// with the ids to use.
+void checkPedReference(const std::string& id, const std::string& path, const World& world) {
+    if (world.pedById(id)) return;
+    const std::vector<const SimPed*> copies = world.family(id);
+    if (copies.empty()) fail(path, "unknown ped id " + quotedText(id));
+    fail(path, quotedText(id) + " names " + std::to_string(copies.size()) + " copies, not one ped: give their ids (" +
+                   quotedText(copies.front()->id) + " to " + quotedText(copies.back()->id) + ")");
+}
 
-std::set<std::string> readIds(const json& v, const std::string& path, const Known& known) {
+std::set<std::string> readIds(const json& v, const std::string& path, const World& world) {
     std::set<std::string> ids;
     const json& array = readArray(v, path);
     for (size_t i = 0; i < array.size(); ++i) {
         const std::string id = readText(array[i], item(path, i));
-        if (!known.ped(id)) fail(item(path, i), "unknown ped id \"" + id + "\"");
+        checkPedReference(id, item(path, i), world);
         ids.insert(id);
     }
     return ids;
@@ -157,13 +202,14 @@ std::map<int32_t, std::set<uint32_t>> readPadControls(const json& v, const std::
     return result;
 }
 
-void readPedFields(Fields& f, SimPed& ped, const Known& known, bool isThePlayer) {
+void readPedFields(Fields& f, SimPed& ped, const Reading& reading, bool isThePlayer) {
+    const World& world = reading.world;
     auto flag = [&](const char* key, bool& target) {
         if (const json* v = f.get(key)) target = readBool(*v, f.at(key));
     };
-    if (const json* v = f.get("pos")) ped.pos = readPoint(*v, f.at("pos"));
-    if (const json* v = f.get("group")) ped.group = readHash(*v, f.at("group"));
-    if (const json* v = f.get("model")) ped.model = readHash(*v, f.at("model"));
+    if (const json* v = f.get("pos")) ped.pos = readPoint(*v, f.at("pos"), reading);
+    if (const json* v = f.get("group")) ped.group = readNamedHash(*v, f.at("group"), NameKind::group, reading);
+    if (const json* v = f.get("model")) ped.model = readNamedHash(*v, f.at("model"), NameKind::model, reading);
     flag("human", ped.human);
     flag("dead", ped.dead);
     flag("male", ped.male);
@@ -171,27 +217,29 @@ void readPedFields(Fields& f, SimPed& ped, const Known& known, bool isThePlayer)
     if (const json* v = f.get("health")) ped.health = readInt32(*v, f.at("health"));
     if (const json* v = f.get("max_health")) ped.maxHealth = readInt32(*v, f.at("max_health"));
     flag("in_combat", ped.inCombat);
-    if (const json* v = f.get("combat_with")) ped.combatWith = readIds(*v, f.at("combat_with"), known);
+    if (const json* v = f.get("combat_with")) ped.combatWith = readIds(*v, f.at("combat_with"), world);
     flag("shooting", ped.shooting);
-    if (const json* v = f.get("sees")) ped.sees = readIds(*v, f.at("sees"), known);
-    if (const json* v = f.get("sees_in_front")) ped.seesInFront = readIds(*v, f.at("sees_in_front"), known);
-    if (const json* v = f.get("combat_sees")) ped.combatSees = readIds(*v, f.at("combat_sees"), known);
-    if (const json* v = f.get("damaged_by")) ped.damagedBy = readIds(*v, f.at("damaged_by"), known);
-    if (const json* v = f.get("cause_of_death")) ped.causeOfDeath = readHash(*v, f.at("cause_of_death"));
+    if (const json* v = f.get("sees")) ped.sees = readIds(*v, f.at("sees"), world);
+    if (const json* v = f.get("sees_in_front")) ped.seesInFront = readIds(*v, f.at("sees_in_front"), world);
+    if (const json* v = f.get("combat_sees")) ped.combatSees = readIds(*v, f.at("combat_sees"), world);
+    if (const json* v = f.get("damaged_by")) ped.damagedBy = readIds(*v, f.at("damaged_by"), world);
+    if (const json* v = f.get("cause_of_death")) {
+        ped.causeOfDeath = readNamedHash(*v, f.at("cause_of_death"), NameKind::weapon, reading);
+    }
     flag("on_screen", ped.onScreen);
     if (const json* v = f.get("impact")) {
         if (v->is_null()) ped.impact.reset();
-        else ped.impact = readPoint(*v, f.at("impact"));
+        else ped.impact = readPoint(*v, f.at("impact"), reading);
     }
     if (const json* v = f.get("weapons")) {
         Fields weapons(*v, f.at("weapons"));
         ped.weapons.clear();
         for (auto it = v->begin(); it != v->end(); ++it) {
             const std::string key = it.key();
-            const std::string path = f.at("weapons") + "." + key;
+            const std::string path = memberPath(f.at("weapons"), key);
             // One spelling per point, so "0" and "00" cannot both name it.
             if (!isPlainDecimal(key)) fail(path, "expected an attach point number as the key (\"0\", \"1\", ..., no sign or leading zero)");
-            ped.weapons[std::stoi(key)] = readHash(*weapons.get(key), path);
+            ped.weapons[std::stoi(key)] = readNamedHash(*weapons.get(key), path, NameKind::weapon, reading);
         }
     }
     if (const json* v = f.get("tasks")) {
@@ -199,13 +247,13 @@ void readPedFields(Fields& f, SimPed& ped, const Known& known, bool isThePlayer)
         const json& array = readArray(*v, f.at("tasks"));
         for (size_t i = 0; i < array.size(); ++i) ped.tasks.insert(readInt32(array[i], item(f.at("tasks"), i)));
     }
-    if (const json* v = f.get("speed")) ped.speed = readNumber(*v, f.at("speed"));
+    if (const json* v = f.get("speed")) ped.speed = readNumber(*v, f.at("speed"), reading);
     if (const json* v = f.get("vehicle")) {
         if (v->is_null()) {
             ped.vehicle.clear();
         } else {
             ped.vehicle = readText(*v, f.at("vehicle"));
-            if (!known.vehicle(ped.vehicle)) fail(f.at("vehicle"), "unknown vehicle id \"" + ped.vehicle + "\"");
+            if (!world.vehicleById(ped.vehicle)) fail(f.at("vehicle"), "unknown vehicle id " + quotedText(ped.vehicle));
         }
     }
     flag("in_cover", ped.inCover);
@@ -244,20 +292,20 @@ void readPedFields(Fields& f, SimPed& ped, const Known& known, bool isThePlayer)
                 ped.aimTarget.clear();
             } else {
                 ped.aimTarget = readText(*v, f.at("aim_target"));
-                if (!known.ped(ped.aimTarget)) fail(f.at("aim_target"), "unknown ped id \"" + ped.aimTarget + "\"");
+                checkPedReference(ped.aimTarget, f.at("aim_target"), world);
             }
         }
     }
 }
 
-void readVehicleFields(Fields& f, SimVehicle& vehicle) {
-    if (const json* v = f.get("pos")) vehicle.pos = readPoint(*v, f.at("pos"));
-    if (const json* v = f.get("speed")) vehicle.speed = readNumber(*v, f.at("speed"));
+void readVehicleFields(Fields& f, SimVehicle& vehicle, const Reading& reading) {
+    if (const json* v = f.get("pos")) vehicle.pos = readPoint(*v, f.at("pos"), reading);
+    if (const json* v = f.get("speed")) vehicle.speed = readNumber(*v, f.at("speed"), reading);
 }
 
-void readReadings(const json& v, const std::string& path, Readings& r) {
+void readReadings(const json& v, const std::string& path, Readings& r, const Reading& reading) {
     Fields f(v, path);
-    if (const json* x = f.get("wind")) r.wind = readNumber(*x, f.at("wind"));
+    if (const json* x = f.get("wind")) r.wind = readNumber(*x, f.at("wind"), reading);
     if (const json* x = f.get("money")) r.money = readInt32(*x, f.at("money"));
     if (const json* x = f.get("mission_flag")) r.missionFlag = readBool(*x, f.at("mission_flag"));
     if (const json* x = f.get("utopia1_loaded")) r.utopia1Loaded = readBool(*x, f.at("utopia1_loaded"));
@@ -269,14 +317,34 @@ void readReadings(const json& v, const std::string& path, Readings& r) {
     if (const json* x = f.get("bullets")) {
         r.bullets.clear();
         const json& array = readArray(*x, f.at("bullets"));
-        for (size_t i = 0; i < array.size(); ++i) r.bullets.push_back(readPoint(array[i], item(f.at("bullets"), i)));
+        for (size_t i = 0; i < array.size(); ++i) r.bullets.push_back(readPoint(array[i], item(f.at("bullets"), i), reading));
     }
     if (const json* x = f.get("throwable")) {
         r.throwable.clear();
         const json& array = readArray(*x, f.at("throwable"));
-        for (size_t i = 0; i < array.size(); ++i) r.throwable.insert(readHash(array[i], item(f.at("throwable"), i)));
+        for (size_t i = 0; i < array.size(); ++i) {
+            r.throwable.insert(readNamedHash(array[i], item(f.at("throwable"), i), NameKind::weapon, reading));
+        }
     }
     f.rejectUnknown();
+}
+
+const char* modeName(GameRandom::Mode mode) {
+    switch (mode) {
+        case GameRandom::Mode::seeded: return "seeded";
+        case GameRandom::Mode::low: return "low";
+        case GameRandom::Mode::high: return "high";
+        case GameRandom::Mode::fixed: return "fixed";
+    }
+    return "";
+}
+
+// A field of one mode given under another would be ignored; the mode in force may come from
+// an earlier setting, so a timeline entry can change the value of a fixed draw alone.
+void checkModeField(const Fields& f, const char* key, GameRandom::Mode wanted, GameRandom::Mode inForce) {
+    if (wanted == inForce) return;
+    fail(f.at(key), std::string("\"") + key + "\" applies to the \"" + modeName(wanted) + "\" mode only, and the mode in force is \"" +
+                        modeName(inForce) + "\" (set \"mode\": \"" + modeName(wanted) + "\", or leave \"" + key + "\" out)");
 }
 
 void readGameRandom(const json& v, const std::string& path, GameRandom& random) {
@@ -287,10 +355,16 @@ void readGameRandom(const json& v, const std::string& path, GameRandom& random) 
         else if (mode == "low") random.mode = GameRandom::Mode::low;
         else if (mode == "high") random.mode = GameRandom::Mode::high;
         else if (mode == "fixed") random.mode = GameRandom::Mode::fixed;
-        else fail(f.at("mode"), "expected \"seeded\", \"low\", \"high\" or \"fixed\", got \"" + mode + "\"");
+        else fail(f.at("mode"), "expected \"seeded\", \"low\", \"high\" or \"fixed\", got " + quotedText(mode));
     }
-    if (const json* x = f.get("seed")) random.seed = static_cast<uint64_t>(readInteger(*x, f.at("seed"), 0, INT64_MAX));
-    if (const json* x = f.get("value")) random.value = readInt32(*x, f.at("value"));
+    if (const json* x = f.get("seed")) {
+        checkModeField(f, "seed", GameRandom::Mode::seeded, random.mode);
+        random.seed = static_cast<uint64_t>(readInteger(*x, f.at("seed"), 0, INT64_MAX));
+    }
+    if (const json* x = f.get("value")) {
+        checkModeField(f, "value", GameRandom::Mode::fixed, random.mode);
+        random.value = readInt32(*x, f.at("value"));
+    }
     if (const json* x = f.get("queue")) {
         random.queue.clear();
         const json& array = readArray(*x, f.at("queue"));
@@ -337,12 +411,35 @@ void readFaults(const json& v, const std::string& path, HostFaults& faults) {
     f.rejectUnknown();
 }
 
+// The id of a new ped, or of each of its copies, must be no name already in use: "gunman"
+// with copies is the family of gunman.1 ... gunman.N, so neither a lone "gunman" nor a
+// "gunman.2" may stand beside it.
+void checkNewPedName(const std::string& name, const std::string& path, const World& world) {
+    if (!world.nameTaken(name)) return;
+    if (world.pedById(name)) fail(path, "duplicate ped id " + quotedText(name));
+    const std::vector<const SimPed*> copies = world.family(name);
+    fail(path, quotedText(name) + " already names the copies " + quotedText(copies.front()->id) + " to " + quotedText(copies.back()->id));
+}
+
+[[noreturn]] void outOfHandles(const std::string& path, const char* what) {
+    fail(path, std::string("no handle left for another ") + what +
+                   ": a run hands out about 536 million handles in all, and never one twice");
+}
+
+// A copy takes every field of the first one but its own id and handle.
+void copyFields(const SimPed& first, SimPed& copy) {
+    SimPed fields = first;
+    fields.id = std::move(copy.id);
+    fields.handle = copy.handle;
+    copy = std::move(fields);
+}
+
 // New peds of one array (the initial list or a timeline's add_peds), with copies expanded.
-void addPeds(World& world, const json& array, const std::string& path, const Known& known) {
+void addPeds(const json& array, const std::string& path, const Reading& reading) {
+    World& world = reading.world;
     readArray(array, path);
     struct Pending {
-        size_t first;
-        size_t count;
+        std::vector<SimPed*> copies;
         const json* object;
         std::string path;
     };
@@ -359,96 +456,119 @@ void addPeds(World& world, const json& array, const std::string& path, const Kno
         if (auto c = array[i].find("copies"); c != array[i].end()) {
             copies = static_cast<size_t>(readInteger(*c, p + ".copies", 1, 4096));
         }
-        pending.push_back({world.peds.size(), copies, &array[i], p});
+        checkNewPedName(id, p + ".id", world);
+        Pending& added = pending.emplace_back(Pending{{}, &array[i], p});
         for (size_t k = 0; k < copies; ++k) {
             SimPed ped;
             ped.id = copies == 1 ? id : id + "." + std::to_string(k + 1);
             ped.family = id;
-            if (known.ped(ped.id)) fail(p + ".id", "duplicate ped id \"" + ped.id + "\"");
-            ped.handle = kFirstPedHandle + 4 * world.nextPedSerial++;
-            world.addPed(std::move(ped));
+            if (copies > 1) checkNewPedName(ped.id, p + ".id", world);
+            const std::optional<int32_t> handle = world.handles.forPed();
+            if (!handle) outOfHandles(p, "ped");
+            ped.handle = *handle;
+            added.copies.push_back(&world.addPed(std::move(ped)));
         }
     }
     for (const Pending& p : pending) {
-        for (size_t k = 0; k < p.count; ++k) {
-            Fields f(*p.object, p.path);
-            f.get("id");
-            f.get("copies");
-            readPedFields(f, world.peds[p.first + k], known, false);
-            f.rejectUnknown();
+        Fields f(*p.object, p.path);
+        f.get("id");
+        f.get("copies");
+        SimPed& first = *p.copies.front();
+        readPedFields(f, first, reading, false);
+        f.rejectUnknown();
+        world.noteReferences(first);
+        for (size_t k = 1; k < p.copies.size(); ++k) {
+            copyFields(first, *p.copies[k]);
+            world.noteReferences(*p.copies[k]);
         }
     }
 }
 
-void addVehicles(World& world, const json& array, const std::string& path, const Known& known) {
+void addVehicles(const json& array, const std::string& path, const Reading& reading) {
+    World& world = reading.world;
     readArray(array, path);
     for (size_t i = 0; i < array.size(); ++i) {
         Fields f(array[i], item(path, i));
         SimVehicle vehicle;
         vehicle.id = readText(f.require("id"), f.at("id"));
-        if (known.vehicle(vehicle.id)) fail(f.at("id"), "duplicate vehicle id \"" + vehicle.id + "\"");
-        vehicle.handle = kFirstVehicleHandle + 4 * static_cast<int32_t>(world.vehicles.size());
-        readVehicleFields(f, vehicle);
+        if (world.vehicleById(vehicle.id)) fail(f.at("id"), "duplicate vehicle id " + quotedText(vehicle.id));
+        const std::optional<int32_t> handle = world.handles.forVehicle();
+        if (!handle) outOfHandles(item(path, i), "vehicle");
+        vehicle.handle = *handle;
+        readVehicleFields(f, vehicle, reading);
         f.rejectUnknown();
-        world.vehicles.push_back(vehicle);
+        world.addVehicle(std::move(vehicle));
     }
 }
 
+// The peds a timeline change to `name` applies to: the ped of that id, or every copy of that
+// family.
+std::vector<SimPed*> pedsNamed(World& world, const std::string& name) {
+    if (SimPed* ped = world.pedById(name)) return {ped};
+    return world.family(name);
+}
+
 // One timeline entry's changes (also the validation, run once at load on a scratch world).
-void applyEntry(World& world, const json& changes, const std::string& path) {
+void applyEntry(const json& changes, const std::string& path, const Reading& reading) {
+    World& world = reading.world;
     Fields f(changes, path);
     f.get("at_ms");
-    const Known known{world};
     if (const json* v = f.get("vehicles")) {
         Fields vehicles(*v, f.at("vehicles"));
         for (auto it = v->begin(); it != v->end(); ++it) {
-            const std::string p = f.at("vehicles") + "." + it.key();
-            bool found = false;
-            for (SimVehicle& vehicle : world.vehicles) {
-                if (vehicle.id != it.key()) continue;
-                Fields vf(*vehicles.get(it.key()), p);
-                readVehicleFields(vf, vehicle);
-                vf.rejectUnknown();
-                found = true;
-            }
-            if (!found) fail(p, "unknown vehicle id \"" + it.key() + "\"");
+            const std::string p = memberPath(f.at("vehicles"), it.key());
+            SimVehicle* known = world.vehicleById(it.key());
+            if (!known) fail(p, "unknown vehicle id " + quotedText(it.key()));
+            Fields vf(*vehicles.get(it.key()), p);
+            readVehicleFields(vf, *known, reading);
+            vf.rejectUnknown();
         }
     }
-    if (const json* v = f.get("add_peds")) addPeds(world, *v, f.at("add_peds"), known);
+    if (const json* v = f.get("add_peds")) addPeds(*v, f.at("add_peds"), reading);
     if (const json* v = f.get("remove_peds")) {
         const json& array = readArray(*v, f.at("remove_peds"));
         for (size_t i = 0; i < array.size(); ++i) {
             const std::string id = readText(array[i], item(f.at("remove_peds"), i));
-            const size_t before = world.peds.size();
-            std::erase_if(world.peds, [&](const SimPed& ped) { return ped.id == id || ped.family == id; });
-            if (world.peds.size() == before) fail(item(f.at("remove_peds"), i), "unknown ped id \"" + id + "\"");
-            world.reindexPeds();
+            if (!world.removePeds(id)) fail(item(f.at("remove_peds"), i), "unknown ped id " + quotedText(id));
         }
     }
     if (const json* v = f.get("player")) {
         Fields pf(*v, f.at("player"));
-        readPedFields(pf, world.player, known, true);
+        readPedFields(pf, world.player, reading, true);
         pf.rejectUnknown();
+        world.noteReferences(world.player);
     }
     if (const json* v = f.get("peds")) {
         Fields peds(*v, f.at("peds"));
         for (auto it = v->begin(); it != v->end(); ++it) {
-            const std::string p = f.at("peds") + "." + it.key();
-            bool found = false;
-            for (SimPed& ped : world.peds) {
-                if (ped.id != it.key() && ped.family != it.key()) continue;
+            const std::string p = memberPath(f.at("peds"), it.key());
+            const std::vector<SimPed*> targets = pedsNamed(world, it.key());
+            if (targets.empty()) fail(p, "unknown ped id " + quotedText(it.key()));
+            for (size_t k = 0; k < targets.size(); ++k) {
                 Fields pf(*peds.get(it.key()), p);
-                readPedFields(pf, ped, known, false);
+                readPedFields(pf, *targets[k], k == 0 ? reading : reading.quiet(), false);
                 pf.rejectUnknown();
-                found = true;
+                world.noteReferences(*targets[k]);
             }
-            if (!found) fail(p, "unknown ped id \"" + it.key() + "\"");
         }
     }
-    if (const json* v = f.get("world")) readReadings(*v, f.at("world"), world.readings);
+    if (const json* v = f.get("world")) readReadings(*v, f.at("world"), world.readings, reading);
     if (const json* v = f.get("game_random")) readGameRandom(*v, f.at("game_random"), world.random);
     if (const json* v = f.get("crt_rand")) readCrtRand(*v, f.at("crt_rand"), world.crtQueue);
     f.rejectUnknown();
+}
+
+// An expectation that could never fail tests nothing, and one that could never pass only
+// fails the run; windows without a frame are refused with the run's frames in view.
+void checkCanFailAndPass(const Expectation& e, const std::string& path) {
+    const bool constrained = e.max || e.sameTickAs || e.minGapMs || e.maxGapMs;
+    if (e.min && *e.min == 0 && !constrained) {
+        fail(path + ".min", "\"min\": 0 alone can never fail: give a \"max\" too, or \"count\": 0 for a line that must not come");
+    }
+    if (e.minGapMs && e.maxGapMs && *e.minGapMs > *e.maxGapMs) {
+        fail(path, "\"min_gap_ms\" (" + std::to_string(*e.minGapMs) + ") is greater than \"max_gap_ms\" (" +
+                       std::to_string(*e.maxGapMs) + "), so no two lines could ever pass");
+    }
 }
 
 Expectation readExpectation(const json& v, const std::string& path) {
@@ -489,6 +609,7 @@ Expectation readExpectation(const json& v, const std::string& path) {
     if (e.min && e.max && *e.min > *e.max) {
         fail(path, "\"min\" (" + std::to_string(*e.min) + ") is greater than \"max\" (" + std::to_string(*e.max) + ")");
     }
+    checkCanFailAndPass(e, path);
     return e;
 }
 
@@ -499,17 +620,18 @@ void checkMomentsWithinRun(const Scenario& s) {
         checkReachedByRun(entry.atMs, lastFrame, s.durationMs, entry.path + ".at_ms", "no tick would see the change");
     }
     for (size_t i = 0; i < s.expectations.size(); ++i) {
-        if (!s.expectations[i].fromMs) continue;
-        checkReachedByRun(*s.expectations[i].fromMs, lastFrame, s.durationMs, "$.expect[" + std::to_string(i) + "].from_ms",
-                          "no line can come within the window");
+        const Expectation& e = s.expectations[i];
+        const std::string path = "$.expect[" + std::to_string(i) + "]";
+        if (e.fromMs) checkReachedByRun(*e.fromMs, lastFrame, s.durationMs, path + ".from_ms", "no line can come within the window");
+        checkWindowHoldsAFrame(e.fromMs.value_or(0), std::min(e.toMs.value_or(lastFrame), lastFrame), s.frameMs, path);
     }
 }
 
 }  // namespace
 
 Scenario parseScenario(const std::string& text, const std::string& file) {
-    const json root = parseStrictJson(text);
     Scenario s;
+    const json root = parseStrictJson(text, s.warnings);
     s.file = file;
     Fields f(root, "$");
     s.name = readText(f.require("name"), f.at("name"));
@@ -533,7 +655,7 @@ Scenario parseScenario(const std::string& text, const std::string& file) {
     if (const json* v = f.get("speech_starts")) {
         const std::string starts = readText(*v, f.at("speech_starts"));
         if (starts != "next_frame" && starts != "at_request") {
-            fail(f.at("speech_starts"), "expected \"next_frame\" or \"at_request\", got \"" + starts + "\"");
+            fail(f.at("speech_starts"), "expected \"next_frame\" or \"at_request\", got " + quotedText(starts));
         }
         s.speechAtRequest = starts == "at_request";
     }
@@ -544,15 +666,16 @@ Scenario parseScenario(const std::string& text, const std::string& file) {
     w.player.handle = kPlayerHandle;
     w.player.isPlayer = true;
     w.player.model = joaat("player_zero");
-    const Known known{w};
-    if (const json* v = f.get("vehicles")) addVehicles(w, *v, f.at("vehicles"), known);
-    if (const json* v = f.get("peds")) addPeds(w, *v, f.at("peds"), known);
+    const Reading reading{w, &s.warnings};
+    if (const json* v = f.get("vehicles")) addVehicles(*v, f.at("vehicles"), reading);
+    if (const json* v = f.get("peds")) addPeds(*v, f.at("peds"), reading);
     if (const json* v = f.get("player")) {
         Fields pf(*v, f.at("player"));
-        readPedFields(pf, w.player, known, true);
+        readPedFields(pf, w.player, reading, true);
         pf.rejectUnknown();
+        w.noteReferences(w.player);
     }
-    if (const json* v = f.get("world")) readReadings(*v, f.at("world"), w.readings);
+    if (const json* v = f.get("world")) readReadings(*v, f.at("world"), w.readings, reading);
     if (const json* v = f.get("game_random")) readGameRandom(*v, f.at("game_random"), w.random);
     if (const json* v = f.get("crt_rand")) readCrtRand(*v, f.at("crt_rand"), w.crtQueue);
     if (const json* v = f.get("faults")) readFaults(*v, f.at("faults"), w.faults);
@@ -571,7 +694,7 @@ Scenario parseScenario(const std::string& text, const std::string& file) {
             if (entry.atMs < last) fail(entry.path + ".at_ms", "timeline entries must be in time order");
             last = entry.atMs;
             entry.changes = array[i];
-            applyEntry(scratch, entry.changes, entry.path);
+            applyEntry(entry.changes, entry.path, {scratch, &s.warnings});
             s.changes.push_back({entry.atMs, [entry](World& world) { applyChanges(world, entry); },
                                  entry.changes.contains("game_random")});
             s.timeline.push_back(std::move(entry));
@@ -586,6 +709,6 @@ Scenario parseScenario(const std::string& text, const std::string& file) {
     return s;
 }
 
-void applyChanges(World& world, const TimelineEntry& entry) { applyEntry(world, entry.changes, entry.path); }
+void applyChanges(World& world, const TimelineEntry& entry) { applyEntry(entry.changes, entry.path, {world, nullptr}); }
 
 }  // namespace sim

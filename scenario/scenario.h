@@ -16,9 +16,17 @@ namespace sim {
 
 // A malformed scenario: `path` is the JSON path of the offending field ("$.peds[1].health").
 struct ScenarioError : std::runtime_error {
-    ScenarioError(std::string fieldPath, const std::string& message)
-        : std::runtime_error(message), path(std::move(fieldPath)) {}
+    ScenarioError(std::string fieldPath, const std::string& text)
+        : std::runtime_error(text), path(std::move(fieldPath)), message(text) {}
     std::string path;
+    std::string message;  // what() in full, should a text of the file hold a NUL character
+};
+
+// Something the file says that the runner reads otherwise than it seems to mean (a number
+// no float holds, a name a letter away from one the plug-in knows): the run goes ahead.
+struct ScenarioWarning {
+    std::string path;
+    std::string message;
 };
 
 struct TimelineEntry {
@@ -50,6 +58,7 @@ struct Scenario : Stage {
     std::string description;
     std::vector<TimelineEntry> timeline;
     std::vector<Expectation> expectations;
+    std::vector<ScenarioWarning> warnings;  // each given once, at load
 };
 
 // Reads and checks a scenario ("-" reads standard input); throws ScenarioError (bad field)

@@ -4,15 +4,25 @@
 
 #include "emulator/line_catalogue.h"
 #include "scenario/nearest_name.h"
+#include "scenario/printable.h"
 #include "scenario/scenario.h"
 
 namespace sim {
 
 using nlohmann::json;
 
+std::string quotedText(std::string_view text) {
+    std::string quoted(1, '"');
+    quoted += shortened(text);
+    quoted += '"';
+    return quoted;
+}
+
+std::string memberPath(const std::string& path, std::string_view key) { return path + "." + shortened(key); }
+
 std::string writtenValue(const json& value) {
     switch (value.type()) {
-        case json::value_t::string: return "a text " + value.dump();
+        case json::value_t::string: return "a text " + quotedText(value.get_ref<const std::string&>());
         case json::value_t::array: return "an array";
         case json::value_t::object: return "an object";
         default: return value.dump();
@@ -51,14 +61,14 @@ std::string listAsked(ControlQuery query, std::vector<std::string_view>& names) 
 
 void checkLineName(const std::string& line, const std::string& path) {
     if (findCatalogueLine(line)) return;
-    throw ScenarioError(path, "the plug-in has no line \"" + line + "\"" + didYouMean(line, lineNames()));
+    throw ScenarioError(path, "the plug-in has no line " + quotedText(line) + didYouMean(line, lineNames()));
 }
 
 void checkVoiceName(const std::string& voice, const std::string& path) {
     for (std::string_view known : catalogueVoices()) {
         if (known == voice) return;
     }
-    throw ScenarioError(path, "the plug-in speaks in no voice \"" + voice + "\" (its voices: arthur, john_player, 0)" +
+    throw ScenarioError(path, "the plug-in speaks in no voice " + quotedText(voice) + " (its voices: arthur, john_player, 0)" +
                                   didYouMean(voice, catalogueVoices()));
 }
 
@@ -83,6 +93,23 @@ uint32_t lastFrameStartMs(uint32_t durationMs, const std::vector<uint32_t>& fram
         start += length;
     }
     return static_cast<uint32_t>(start);
+}
+
+uint64_t firstFrameStartFromMs(uint64_t ms, const std::vector<uint32_t>& frameMs) {
+    uint64_t cycle = 0;
+    for (uint32_t length : frameMs) cycle += length;
+    // Whole cycles first, then frame by frame through the next one.
+    uint64_t start = ms / cycle * cycle;
+    for (size_t i = 0; start < ms; i = (i + 1) % frameMs.size()) start += frameMs[i];
+    return start;
+}
+
+void checkWindowHoldsAFrame(uint32_t fromMs, uint32_t toMs, const std::vector<uint32_t>& frameMs, const std::string& path) {
+    const uint64_t first = firstFrameStartFromMs(fromMs, frameMs);
+    if (first <= toMs) return;
+    throw ScenarioError(path, "no frame starts from " + std::to_string(fromMs) + " to " + std::to_string(toMs) +
+                                  " ms (the next one starts at " + std::to_string(first) +
+                                  " ms), so no line can come within the window: widen it");
 }
 
 void checkReachedByRun(uint32_t momentMs, uint32_t lastFrameMs, uint32_t durationMs, const std::string& path,

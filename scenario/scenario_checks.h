@@ -15,8 +15,13 @@
 
 namespace sim {
 
-// A value as the file wrote it, for messages: 12, true, null, a text "x", an array.
+// A value as the file wrote it, for messages: 12, true, null, a text "x", an array. Texts
+// are quoted as they are, cut short when long; the message is escaped when printed.
 std::string writtenValue(const nlohmann::json& value);
+// A text of the file in quotes, cut short when long: "gunman".
+std::string quotedText(std::string_view text);
+// The path of a member: `path` and the key, cut short when long.
+std::string memberPath(const std::string& path, std::string_view key);
 
 void checkLineName(const std::string& line, const std::string& path);
 void checkVoiceName(const std::string& voice, const std::string& path);
@@ -24,9 +29,13 @@ void checkAskedControl(uint32_t hash, const nlohmann::json& written, const std::
 
 // The game time of the run's last frame: no tick runs at or after duration_ms.
 uint32_t lastFrameStartMs(uint32_t durationMs, const std::vector<uint32_t>& frameMs);
+// The game time of the first frame that starts at or after `ms`.
+uint64_t firstFrameStartFromMs(uint64_t ms, const std::vector<uint32_t>& frameMs);
 // Refuses a moment (a change's at_ms, a window's from_ms) that no tick of the run reaches.
 void checkReachedByRun(uint32_t momentMs, uint32_t lastFrameMs, uint32_t durationMs, const std::string& path,
                        const char* what);
+// Refuses a window from `fromMs` to `toMs` in which no frame starts, so no line can come.
+void checkWindowHoldsAFrame(uint32_t fromMs, uint32_t toMs, const std::vector<uint32_t>& frameMs, const std::string& path);
 
 // Hexadecimal digits only (no sign, no space, no prefix), at most `maxDigits` of them.
 bool parseHexDigits(std::string_view digits, size_t maxDigits, uint64_t& value);

@@ -1,10 +1,14 @@
 #include "scenario/strict_json.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
+#include "scenario/printable.h"
 #include "scenario/scenario.h"
+#include "scenario/scenario_checks.h"
 
 namespace sim {
 
@@ -15,6 +19,69 @@ namespace {
 // Far deeper than any field of the format goes, and shallow enough that nothing which walks
 // the document afterwards (copies, dumps, the library's own recursion) can run out of stack.
 constexpr size_t kMostNesting = 32;
+// A float's exact decimal expansion has fewer significant digits than this.
+constexpr size_t kMostFloatDigits = 120;
+
+// A number as written, by its significant digits (trailing zeros kept but for comparison)
+// and the power of ten of the first: "12.50" is 1250 and 1, "0.003" is 3 and -3, "1e2" is 1
+// and 2. No digits for zero.
+struct Decimal {
+    std::string digits;
+    int64_t exponent = 0;
+};
+
+Decimal decimalOf(std::string_view written) {
+    Decimal d;
+    int64_t integerDigits = 0;
+    bool afterPoint = false;
+    size_t i = written.empty() || written[0] != '-' ? 0 : 1;
+    for (; i < written.size() && written[i] != 'e' && written[i] != 'E'; ++i) {
+        if (written[i] == '.') {
+            afterPoint = true;
+            continue;
+        }
+        if (d.digits.empty() && written[i] == '0') {
+            if (afterPoint) --d.exponent;  // a zero after the point and before the first digit
+            continue;
+        }
+        d.digits += written[i];
+        if (!afterPoint) ++integerDigits;
+    }
+    int64_t power = 0;
+    bool negative = false;
+    for (++i; i < written.size(); ++i) {
+        if (written[i] == '-') negative = true;
+        else if (written[i] != '+' && power < 1000000) power = power * 10 + (written[i] - '0');
+    }
+    d.exponent += (integerDigits > 0 ? integerDigits - 1 : -1) + (negative ? -power : power);
+    return d;
+}
+
+std::string withoutTrailingZeros(std::string digits) {
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    return digits;
+}
+
+// Whether the float reads back as `written` when printed with as many significant digits as
+// the file gave: 0.1 does (0.100000001 to one digit), 12.0000001 does not (12.0000000).
+bool sameAtWrittenPrecision(float held, const Decimal& written) {
+    const size_t digits = std::min(written.digits.size(), kMostFloatDigits);
+    char text[kMostFloatDigits + 16];
+    std::snprintf(text, sizeof text, "%.*e", static_cast<int>(digits - 1), std::fabs(static_cast<double>(held)));
+    std::string printedDigits;
+    const char* c = text;
+    for (; *c && *c != 'e'; ++c) {
+        if (*c != '.') printedDigits += *c;
+    }
+    const long printedExponent = *c ? std::strtol(c + 1, nullptr, 10) : 0;
+    return printedExponent == written.exponent && withoutTrailingZeros(printedDigits) == withoutTrailingZeros(written.digits);
+}
+
+std::string floatText(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    return text;
+}
 
 // Builds the document like the library's own parser, keeping the path of every open
 // container so a refusal can say where it stands ("$.peds[2].pos[1]").
@@ -29,8 +96,20 @@ public:
     bool number_unsigned(number_unsigned_t value) override { return scalar(json(value)); }
     bool number_float(number_float_t value, const string_t& written) override {
         // Every number of a scenario that is not an integer ends up in a float.
-        if (!std::isfinite(static_cast<float>(value))) {
-            throw ScenarioError(childPath(), "expected a number a float can hold (at most about 3.4e38), got " + written);
+        const auto held = static_cast<float>(value);
+        const Decimal decimal = decimalOf(written);
+        if (!std::isfinite(held)) {
+            throw ScenarioError(childPath(), "expected a number a float can hold (at most about 3.4e38), got " + shortened(written));
+        }
+        if (held == 0.0f && !decimal.digits.empty()) {
+            throw ScenarioError(childPath(), shortened(written) + " is too small for a float (the least is about 1.2e-38) and would be read as 0: write 0 or a larger number");
+        }
+        if (std::fpclassify(held) == FP_SUBNORMAL) {
+            throw ScenarioError(childPath(), shortened(written) + " is below the least normal float (about 1.2e-38) and would lose its precision: write 0 or a larger number");
+        }
+        if (!decimal.digits.empty() && !sameAtWrittenPrecision(held, decimal)) {
+            warnings_.push_back({childPath(), shortened(written) + " is read as " + floatText(held) +
+                                                  ", the nearest 32-bit float, and acts as that"});
         }
         return scalar(json(value));
     }
@@ -40,8 +119,8 @@ public:
     bool start_object(std::size_t) override { return open(json::object()); }
     bool key(string_t& key) override {
         Frame& frame = frames_.back();
-        if (frame.node->contains(key)) throw ScenarioError(pathOf(frames_.size() - 1) + "." + key, "key given twice in one object");
-        frame.label = "." + key;
+        if (frame.node->contains(key)) throw ScenarioError(memberPath(pathOf(frames_.size() - 1), key), "key given twice in one object");
+        frame.label = memberPath("", key);
         frame.key = std::move(key);
         return true;
     }
@@ -49,10 +128,17 @@ public:
     bool start_array(std::size_t) override { return open(json::array()); }
     bool end_array() override { return close(); }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+    bool parse_error(std::size_t, const std::string& lastToken, const nlohmann::detail::exception& ex) override {
+        // A number too large even for a double is as out of range as one too large for a float.
+        constexpr int kNumberOverflow = 406;
+        if (ex.id == kNumberOverflow) {
+            throw ScenarioError(childPath(), "expected a number a float can hold (at most about 3.4e38), got " + shortened(lastToken));
+        }
         error_ = ex.what();
         return false;
     }
+
+    explicit StrictBuilder(std::vector<ScenarioWarning>& warnings) : warnings_(warnings) {}
 
 private:
     struct Frame {
@@ -111,12 +197,27 @@ private:
     json root_;
     std::vector<Frame> frames_;
     std::string error_;
+    std::vector<ScenarioWarning>& warnings_;
 };
+
+// Where a byte lies, as an editor counts: "line 3, column 7".
+std::string placeOf(const std::string& text, size_t at) {
+    size_t line = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < at; ++i) {
+        if (text[i] == '\n') ++line, lineStart = i + 1;
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(at - lineStart + 1);
+}
 
 }  // namespace
 
-json parseStrictJson(const std::string& text) {
-    StrictBuilder builder;
+json parseStrictJson(const std::string& text, std::vector<ScenarioWarning>& warnings) {
+    // The parser would take a NUL for the end of the text and never read what follows.
+    if (const size_t nul = text.find('\0'); nul != std::string::npos) {
+        throw std::runtime_error("invalid JSON: a NUL byte at " + placeOf(text, nul) + " (a scenario is text, which holds none)");
+    }
+    StrictBuilder builder(warnings);
     if (!json::sax_parse(text, &builder)) throw std::runtime_error("invalid JSON: " + builder.error());
     return std::move(builder.root());
 }

@@ -1,9 +1,12 @@
 // drawl-sim's command line: the commands and their options, in one place.
+#include <algorithm>
 #include <charconv>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "scenario/printable.h"
 #include "sim/commands.h"
 
 namespace sim {
@@ -47,7 +50,8 @@ Options of run:
                        that it was asked for. Linux build only
   --from MS, --to MS   keep --why to a window of game time (ms since the start)
 An output onto a scenario file (on Linux also the file standard input reads), or two
-outputs onto one file, is refused before anything is written.
+outputs onto one file, is refused before anything is written; so is an option given twice,
+or - named twice. A --trace-from or --from after a file's last frame refuses that file.
 
 A scenario is a JSON object:
   name, description, duration_ms        what it is and how long it runs (game ms)
@@ -141,10 +145,13 @@ const ValueOption* runOption(const std::string& arg) {
 int runMain(const std::vector<std::string>& args, Platform& platform) {
     RunRequest request;
     bool windowed = false;
+    std::set<std::string> given;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         windowed = windowed || arg == "--trace-from" || arg == "--trace-to";
         if (const ValueOption* option = runOption(arg)) {
+            // The second would silently win over the first.
+            if (!given.insert(arg).second) return usageError(arg + " is given twice: give it once");
             if (i + 1 >= args.size()) return usageError(arg + " needs a value");
             const std::string error = option->take(args[++i], request);
             if (!error.empty()) return usageError(error);
@@ -155,6 +162,9 @@ int runMain(const std::vector<std::string>& args, Platform& platform) {
         }
     }
     if (request.paths.empty()) return usageError("run needs at least one scenario file");
+    if (std::count(request.paths.begin(), request.paths.end(), "-") > 1) {
+        return usageError("- is named twice: standard input holds one scenario and is read once");
+    }
     if (windowed && request.tracePath.empty()) return usageError("--trace-from and --trace-to need --trace");
     if (request.watch.traceWindow.fromMs > request.watch.traceWindow.toMs) return usageError("--trace-from lies after --trace-to");
     if (std::string error; !checkWhyRequest(request.why, platform, error)) return usageError(error);
@@ -202,13 +212,17 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 int usageError(const std::string& message) {
-    std::cerr << "drawl-sim: " << message << "\n" << "Try 'drawl-sim --help'.\n";
+    // The message may hold file names, and files may be named anything.
+    std::cerr << "drawl-sim: " << printable(message) << "\n" << "Try 'drawl-sim --help'.\n";
     return 2;
 }
 
 int runnerMain(int argc, char** argv, Platform& platform) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) return usageError("missing command");
+    if (args.empty()) {
+        std::cerr << kUsage;
+        return 2;
+    }
     for (const std::string& arg : args) {
         if (isHelp(arg) || args[0] == "help") {
             std::cout << kUsage;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "scenario/printable.h"
 #include "sim/runner.h"
 #include "emulator/stand_in.h"
 
@@ -19,17 +20,24 @@ constexpr uintptr_t kScriptStackBytes = 1 << 20;
 constexpr size_t kBufferedBytes = 1 << 16;
 constexpr size_t kLongestText = 256;
 
+// Valid JSON for any text: controls and the marks that reorder or break a line as \u
+// escapes, and a byte that is not UTF-8 as the text \xFF, since JSON holds no raw bytes.
 void appendText(std::string& out, std::string_view text) {
     out += '"';
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
+    for (size_t i = 0; i < text.size();) {
+        const Utf8Char c = utf8At(text, i);
+        char escaped[12];
+        if (!c.wellFormed) {
+            std::snprintf(escaped, sizeof escaped, "\\\\x%02X", static_cast<unsigned char>(text[i]));
             out += escaped;
-            continue;
+        } else if (isHiddenControl(c.code)) {
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(c.code));
+            out += escaped;
+        } else {
+            if (c.code == '"' || c.code == '\\') out += '\\';
+            out.append(text, i, c.size);
         }
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
+        i += c.size;
     }
     out += '"';
 }

@@ -10,6 +10,8 @@
 #include <unistd.h>
 #endif
 
+#include "scenario/printable.h"
+
 namespace sim {
 
 namespace {
@@ -26,8 +28,8 @@ bool standardErrorIsTerminal() {
 #endif
 }
 
-ProgressLine::ProgressLine(std::string label, uint64_t durationMs)
-    : label_(std::move(label)), durationMs_(durationMs), nextDraw_(std::chrono::steady_clock::now()) {}
+ProgressLine::ProgressLine(const std::string& label, uint64_t durationMs)
+    : label_(printable(label)), durationMs_(durationMs), nextDraw_(std::chrono::steady_clock::now()) {}
 
 ProgressLine::~ProgressLine() { draw(""); }
 

@@ -18,7 +18,7 @@ bool standardErrorIsTerminal();
 // Attached to a run, it follows the stand-in's game time at the end of each frame.
 class ProgressLine : public RunObserver {
 public:
-    ProgressLine(std::string label, uint64_t durationMs);
+    ProgressLine(const std::string& label, uint64_t durationMs);  // the label is printed escaped
     ~ProgressLine();  // wipes the line, so the report starts on a clean one
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #endif
 
+#include "scenario/printable.h"
+#include "scenario/scenario_checks.h"
 #include "sim/commands.h"
 #include "sim/progress.h"
 #include "sim/scenario_files.h"
@@ -143,6 +145,32 @@ bool openTrace(const std::string& path, TraceFile& trace) {
     return trace.owned;
 }
 
+// A window of the command line that starts after the run's last frame is refused as the
+// same window in the file would be, for this file alone.
+bool windowsReachRun(const RunRequest& request, const Scenario& scenario) {
+    const uint32_t lastFrame = lastFrameStartMs(scenario.durationMs, scenario.frameMs);
+    try {
+        if (!request.tracePath.empty()) {
+            checkReachedByRun(request.watch.traceWindow.fromMs, lastFrame, scenario.durationMs, "--trace-from",
+                              "the trace would keep no record of it");
+        }
+        if (request.why.line) {
+            checkReachedByRun(request.why.window.fromMs, lastFrame, scenario.durationMs, "--from", "--why would have no tick to tell of");
+        }
+    } catch (const ScenarioError& error) {
+        std::cerr << "drawl-sim: " << printable(scenario.file) << ": " << error.path << ": " << error.what() << "\n";
+        return false;
+    }
+    return true;
+}
+
+// The run start and end records go through the trace's stream in this process; a write that
+// failed there is the run's failure as much as one the run itself saw.
+void checkTraceWritten(std::FILE* trace, const std::string& path, RunResult& result) {
+    if (!trace || !std::ferror(trace) || !result.error.empty()) return;
+    result.error = "the trace could not be written to " + (path == "-" ? std::string("standard output") : path);
+}
+
 bool drawPicture(const std::string& path, const Scenario& scenario, const RunResult& result) {
     std::string error;
     if (writeSvgTimeline(path, scenario, result, checkExpectations(scenario, result), error)) return true;
@@ -153,12 +181,18 @@ bool drawPicture(const std::string& path, const Scenario& scenario, const RunRes
 }  // namespace
 
 std::optional<Scenario> loadOrReport(const std::string& file) {
+    // Every part of a message may hold the file's own text, so each is printed escaped.
     try {
-        return loadScenarioFile(file);
+        Scenario scenario = loadScenarioFile(file);
+        for (const ScenarioWarning& warning : scenario.warnings) {
+            std::cerr << "drawl-sim: " << printable(file) << ": " << printable(warning.path) << ": warning: " << printable(warning.message)
+                      << "\n";
+        }
+        return scenario;
     } catch (const ScenarioError& error) {
-        std::cerr << "drawl-sim: " << file << ": " << error.path << ": " << error.what() << "\n";
+        std::cerr << "drawl-sim: " << printable(file) << ": " << printable(error.path) << ": " << printable(error.message) << "\n";
     } catch (const std::exception& error) {
-        std::cerr << "drawl-sim: " << file << ": " << error.what() << "\n";
+        std::cerr << "drawl-sim: " << printable(file) << ": " << printable(error.what()) << "\n";
     }
     return std::nullopt;
 }
@@ -186,7 +220,7 @@ int runCommand(const RunRequest& request, Platform& platform) {
     Tally tally;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::optional<Scenario> scenario = loadOrReport(files[i]);
-        if (!scenario) {
+        if (!scenario || !windowsReachRun(request, *scenario)) {
             ++tally.refused;
             continue;
         }
@@ -194,8 +228,9 @@ int runCommand(const RunRequest& request, Platform& platform) {
         watch.traceFile = trace.file;
         watch.progress = scenario->durationMs > kProgressAfterMs && standardErrorIsTerminal();
         if (trace.file) writeTraceRunStart(trace.file, *scenario);
-        const RunResult result = runWatched(platform, *scenario, watch);
+        RunResult result = runWatched(platform, *scenario, watch);
         if (trace.file) writeTraceRunEnd(trace.file, result);
+        checkTraceWritten(trace.file, request.tracePath, result);
         ++(printReport(report, *scenario, result) ? tally.passed : tally.missed);
         if (request.why.line) printWhy(report, *request.why.line, result, request.why.window);
         report.flush();

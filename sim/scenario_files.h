@@ -8,7 +8,9 @@
 namespace sim {
 
 // Files as given, folders expanded into their .json files (sorted, sub-folders included).
-// Throws std::runtime_error for a folder without any.
+// What a folder holds that looks meant as a scenario but is not read (a name ending in .JSON,
+// a link to nothing or to a folder) is named on standard error with why, not dropped in
+// silence. Throws std::runtime_error for a folder without any scenario file.
 std::vector<std::string> scenarioFiles(const std::vector<std::string>& paths);
 
 // The bundled scenarios, under scenarios/ of the current directory (drawl's source tree).

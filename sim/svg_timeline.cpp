@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "emulator/line_catalogue.h"
+#include "scenario/printable.h"
 #include "sim/world_readings.h"
 
 namespace sim {
@@ -24,9 +25,12 @@ constexpr double kCharWidth = 6.4;  // of 10 px sans-serif capitals, a little ge
 constexpr const char* kFamilyColours[] = {"#1565c0", "#6a1b9a", "#2e7d32", "#c62828", "#ef6c00",
                                           "#00838f", "#4e342e", "#ad1457", "#37474f"};
 
+// XML of a text from anywhere (the scenario's names and ids too): controls, the marks that
+// reorder a line and bytes that are not UTF-8 are shown as escapes, so the picture stays
+// well-formed XML and reads as written.
 std::string escaped(const std::string& text) {
     std::string out;
-    for (const char c : text) {
+    for (const char c : visible(text)) {
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
@@ -39,8 +43,9 @@ std::string escaped(const std::string& text) {
 }
 
 // Cut to what fits in `pixels`, with an ellipsis when cut, never inside a UTF-8 character.
-std::string fitted(const std::string& text, double pixels) {
+std::string fitted(const std::string& written, double pixels) {
     const auto room = static_cast<size_t>(std::max(0.0, pixels / kCharWidth));
+    const std::string text = visible(written);  // as it will be shown, escapes and all
     if (text.size() <= room) return text;
     if (room < 2) return {};
     size_t cut = room - 1;

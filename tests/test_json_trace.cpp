@@ -216,4 +216,21 @@ TEST(JsonTrace, EveryNativesParameterListMatchesItsCount) {
     }
 }
 
+TEST(JsonTrace, AnyFileNameOrScenarioNameMakesValidJson) {
+    sim::Scenario scenario = simtest::scenario(R"({"name": "turned \u202e around\u2028\u0085", "duration_ms": 10})");
+    scenario.file = "q\x1b[2J\xe2\x80\xae\xff\xc0\xaf\"\\.json";
+    std::FILE* file = std::tmpfile();
+    sim::writeTraceRunStart(file, scenario);
+    std::rewind(file);
+    std::string record;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) record += static_cast<char>(c);
+    std::fclose(file);
+    // Controls and reordering marks as \u escapes, which read back as themselves; bytes that
+    // are not UTF-8, which JSON cannot hold, as the text \xFF.
+    EXPECT_EQ(record, R"({"kind":"run","file":"q\u001B[2J\u202E\\xFF\\xC0\\xAF\"\\.json","name":"turned \u202E around\u2028\u0085","duration_ms":10})"
+                      "\n");
+    const json parsed = json::parse(record);  // refuses text that is not UTF-8
+    EXPECT_EQ(parsed.at("name"), "turned \u202e around\u2028\u0085");
+}
+
 }  // namespace

@@ -69,6 +69,78 @@ odd=${odd//"$odd_name"/$name}
 grep -q "dutch + near_gunman: draw 49 < 50$" <<<"$plain" || fail "--why names no pair of the plain ids: $(head -c 300 <<<"$plain")"
 [[ $odd == "$plain" ]] || fail "ids and a name shaped like result records changed the report: $(diff <(echo "$plain") <(echo "$odd") | head -c 600)"
 
+# Texts with controls, reordering marks and line separators, in the ids, the name and the
+# file's own name, pass as escapes wherever they are printed: the report and --why, the
+# progress line, the picture (well-formed XML) and the trace (JSON, line by line).
+hidden='[\x00-\x09\x0B-\x1F\x7F]|\xC2[\x80-\x9F]|\xD8\x9C|\xE2\x80[\x8E\x8F\xA8-\xAE]|\xE2\x81[\xA6-\xA9]'
+mkdir "$work/controls"
+odd_file=$work/controls/$'gang\e]0;x\a\xe2\x80\xae\xff'.json
+jq --arg dutch $'dutch\e[2J\u202e\u2028' --arg name $'gang\e[31m\u2066 \u0085' \
+  'walk(if . == "dutch" then $dutch else . end) | .name = $name | .duration_ms = 61000' \
+  scenarios/fight/engage_gang_draw.json >"$odd_file"
+"$sim" run "$odd_file" --why player_combat_engage_gang --svg "$work/controls/odd.svg" --trace "$work/controls/odd.jsonl" \
+  >"$work/out" 2>"$work/err"
+grep -q '^== .*gang\\x1B\]0;x\\x07\\u202E\\xFF.json: gang\\x1B\[31m\\u2066 \\u0085$' "$work/out" ||
+  fail "the report does not name the file and the scenario escaped: $(head -c 300 "$work/out")"
+grep -q 'dutch\\x1B\[2J\\u202E\\u2028 + near_gunman: draw 49 < 50$' "$work/out" || fail "--why does not name the ped escaped"
+! LC_ALL=C grep -qP "$hidden" "$work/out" "$work/err" || fail "the report passes a control character as it is"
+xmllint --noout "$work/controls/odd.svg" 2>/dev/null || fail "the picture of texts with controls is not well-formed XML"
+! LC_ALL=C grep -qP "$hidden" "$work/controls/odd.svg" || fail "the picture passes a control character as it is"
+for output in odd.svg odd.jsonl; do
+  iconv -f UTF-8 -t UTF-8 "$work/controls/$output" >/dev/null 2>&1 || fail "$output holds bytes that are not UTF-8"
+done
+jq -c . "$work/controls/odd.jsonl" >/dev/null 2>&1 || fail "the trace of an oddly named file is not JSON line by line"
+[[ $(jq -r 'select(.kind == "run") | .name' "$work/controls/odd.jsonl") == $'gang\e[31m\u2066 \u0085' ]] ||
+  fail "the trace does not keep the scenario's name as written"
+! LC_ALL=C grep -qP "$hidden" "$work/controls/odd.jsonl" || fail "the trace passes a control character as it is"
+script -qec "$(printf '%q ' "$sim" run "$odd_file") >/dev/null" /dev/null </dev/null >"$work/terminal" 2>&1
+grep -q 'gang\\x1B\]0;x\\x07\\u202E\\xFF.json: [0-9]* of 61 s of game time' "$work/terminal" ||
+  fail "the progress line does not name the file escaped: $(head -c 200 "$work/terminal" | od -c | head -3)"
+! LC_ALL=C grep -qP '\x1B|\xE2\x80\xAE|\xFF' "$work/terminal" || fail "the progress line passes a control character as it is"
+
+# The command line: an option twice, standard input twice, a window after a file's last
+# frame, each refused like the same mistake in a file.
+for args in "--why WON_FIGHT --why WON_FIGHT_DOM" "--trace $work/a.jsonl --trace $work/b.jsonl" "--svg $work/a.svg --svg $work/b.svg"; do
+  # shellcheck disable=SC2086
+  expect_status 2 "$sim" run scenarios/everyday/quiet_world.json $args
+  grep -qx "drawl-sim: ${args%% *} is given twice: give it once" "$work/err" || fail "run $args: $(head -c 300 "$work/err")"
+done
+expect_status 2 "$sim" run - - <scenarios/everyday/quiet_world.json
+grep -q "^drawl-sim: - is named twice: standard input holds one scenario and is read once" "$work/err" || fail "run - -: $(head -c 300 "$work/err")"
+short=scenarios/everyday/quiet_world.json
+long=scenarios/cover/cover_angered_hold.json
+for option in "--trace $work/t.jsonl --trace-from" "--why WON_FIGHT --from"; do
+  # shellcheck disable=SC2086
+  expect_status 2 "$sim" run $short $long $option 90000
+  grep -qx "drawl-sim: $short: ${option##* }: 90000 lies after the run's last frame (at 59984 ms of a duration_ms of 60000), so .*" "$work/err" ||
+    fail "run $option 90000: $(head -c 300 "$work/err")"
+  grep -q "^== $long" "$work/out" && ! grep -q "^== $short" "$work/out" || fail "run $option 90000 did not run the long file alone"
+done
+# A trace that could not be written fails the run, also when only its first and last records
+# were to be written (a window between two frames).
+expect_status 2 "$sim" run --trace /dev/full --trace-from 1 --trace-to 2 scenarios/everyday/quiet_world.json
+grep -q "RUN FAILED: the trace could not be written" "$work/out" && ! grep -q "PASS" "$work/out" ||
+  fail "a trace lost at its last record still passed: $(head -c 400 "$work/out")"
+# With no arguments, the usage.
+expect_status 2 "$sim"
+grep -q "^usage: drawl-sim run" "$work/err" || fail "drawl-sim alone does not print its usage: $(head -c 200 "$work/err")"
+
+# Folders: what looks meant as a scenario but is not read is named, with why.
+mkdir -p "$work/folder/sub"
+cp scenarios/everyday/quiet_world.json "$work/folder/quiet.json"
+cp scenarios/everyday/quiet_world.json "$work/folder/LOUD.JSON"
+ln -s "$work/nowhere.json" "$work/folder/gone.json"
+ln -s "$work/folder/sub" "$work/folder/linked"
+touch "$work/folder/notes.txt"
+expect_status 0 "$sim" run "$work/folder"
+for skipped in "LOUD.JSON: skipped: only names ending in .json, in lower case, are scenarios" "gone.json: skipped: a link to nothing" \
+               "linked: skipped: a link to a folder, which is not followed"; do
+  grep -qx "drawl-sim: $work/folder/$skipped" "$work/err" || fail "run FOLDER does not say $skipped: $(head -c 400 "$work/err")"
+done
+! grep -q "notes.txt" "$work/err" || fail "a file no one meant as a scenario was reported"
+expect_status 0 "$sim" list "$work/folder"
+grep -q "LOUD.JSON: skipped" "$work/err" || fail "list FOLDER drops the upper-case file in silence"
+
 # Options refused with status 2, and nothing overwritten.
 cp scenarios/everyday/quiet_world.json "$work/keep.json"
 for args in "--trace-from 10 $work/keep.json" "--trace $work/t.jsonl --trace-from 20 --trace-to 10 $work/keep.json" \

@@ -57,7 +57,7 @@ sim::World crowd(int32_t peds) {
     for (int32_t i = 0; i < peds; ++i) {
         sim::SimPed ped;
         ped.id = "p" + std::to_string(i);
-        ped.handle = sim::kFirstPedHandle + 4 * world.nextPedSerial++;
+        ped.handle = *world.handles.forPed();
         world.addPed(ped);
     }
     return world;
@@ -131,6 +131,47 @@ TEST(RunnerUnderLoad, TenThousandChangesOverTwoThousandPedsLoadInUnderASecond) {
     EXPECT_EQ(scenario.timeline.size(), 10000u);
     EXPECT_EQ(scenario.world.peds.size(), 2000u);
     EXPECT_LT(seconds, 1.0);
+}
+
+// The work of applying a scenario's timeline to its world, as a run does and as loading does
+// to check it: the records the world's lookups were built from.
+uint64_t recordsIndexedApplying(const sim::Scenario& scenario) {
+    sim::World world = scenario.world;
+    for (const sim::TimelineEntry& entry : scenario.timeline) sim::applyChanges(world, entry);
+    return world.recordsIndexed();
+}
+
+std::string pedsAddedThenRemoved(int peds) {
+    nlohmann::json s = {{"name", "come and go"}, {"duration_ms", 2 * peds + 1000}, {"frame_ms", {1000}},
+                        {"timeline", nlohmann::json::array()}};
+    for (int i = 0; i < peds; ++i) {
+        s["timeline"].push_back({{"at_ms", i}, {"add_peds", {{{"id", "p" + std::to_string(i)}, {"sees", {"player"}}}}}});
+    }
+    for (int i = 0; i < peds; ++i) s["timeline"].push_back({{"at_ms", peds + i}, {"remove_peds", {"p" + std::to_string(i)}}});
+    return s.dump();
+}
+
+TEST(RunnerUnderLoad, PedsAddedAndRemovedOneByOneNeverRebuildTheLookups) {
+    // Rebuilding them at every removal made 20000 peds come and go cost 200 million records.
+    for (const int peds : {5000, 20000}) {
+        const sim::Scenario scenario = sim::parseScenario(pedsAddedThenRemoved(peds), "<load test>");
+        EXPECT_LE(recordsIndexedApplying(scenario), static_cast<uint64_t>(peds)) << peds << " peds";
+    }
+}
+
+TEST(RunnerUnderLoad, AHundredThousandVehiclesAreFoundWithoutScanning) {
+    constexpr int kVehicles = 100000;
+    nlohmann::json s = {{"name", "traffic"}, {"duration_ms", 1000}, {"vehicles", nlohmann::json::array()}};
+    for (int i = 0; i < kVehicles; ++i) s["vehicles"].push_back({{"id", "v" + std::to_string(i)}});
+    const sim::Scenario scenario = sim::parseScenario(s.dump(), "<load test>");
+    const sim::World world = scenario.world;  // a copy builds its lookups once
+    int found = 0;
+    for (int i = 0; i < kVehicles; ++i) {
+        const sim::SimVehicle* vehicle = world.vehicleById("v" + std::to_string(i));
+        found += vehicle && world.vehicleByHandle(vehicle->handle) == vehicle;
+    }
+    EXPECT_EQ(found, kVehicles);
+    EXPECT_EQ(world.recordsIndexed(), static_cast<uint64_t>(kVehicles));
 }
 
 }  // namespace
