@@ -7,6 +7,7 @@
 #include <span>
 
 #include "emulator/natives.h"
+#include "emulator/plugin_loader.h"
 
 namespace sim {
 
@@ -16,6 +17,12 @@ struct SpeechEvent;
 class RunObserver {
 public:
     virtual ~RunObserver() = default;
+    // The plug-in is loaded and its script is about to run; the run is over (failed or not).
+    virtual void runStarted(const StandIn& /*host*/, const PluginLoader& /*loader*/) {}
+    virtual void runEnded(const StandIn& /*host*/) {}
+    // One of the host's own functions beyond natives ran: "scriptWait" (`value` the ms),
+    // "getGlobalPtr" (the global's index), "worldGetAllPeds" (the capacity).
+    virtual void hostFunctionCalled(const StandIn& /*host*/, const char* /*function*/, int64_t /*value*/) {}
     // A native ran; its answer is in place.
     virtual void nativeCalled(const StandIn& /*host*/, uint64_t /*hash*/) {}
     // A native ran and was answered (`answer` null when the host handed back no result);

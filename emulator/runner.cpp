@@ -187,7 +187,9 @@ RunResult runScenario(const Scenario& scenario, PluginLoader& loader, ScriptCont
         result.error = "cannot load the plug-in: " + loadError;
     } else {
         host.setSpeechRecords(loader.mainSpeechRecord(), loader.secondSpeechRecord());
+        for (RunObserver* observer : host.observers()) observer->runStarted(host, loader);
         runWatched(host, scenario, loader, context, options);
+        for (RunObserver* observer : host.observers()) observer->runEnded(host);
         const size_t callsBeforeUnload = host.hostCalls().size();
         loader.unload();
         if (host.error().empty()) {
