@@ -7,6 +7,7 @@ bool World::lookupsStale() const {
 }
 
 void World::reindexPeds() const {
+    lookupWork_ += peds.size();
     pedIndexByHandle_.clear();
     pedIndexById_.clear();
     for (size_t i = 0; i < peds.size(); ++i) {
@@ -29,6 +30,7 @@ void World::addPed(SimPed ped) {
 const SimPed* World::pedByHandle(int32_t handle) const {
     if (handle == player.handle) return &player;
     if (lookupsStale()) reindexPeds();
+    ++lookupWork_;
     const auto it = pedIndexByHandle_.find(handle);
     return it == pedIndexByHandle_.end() ? nullptr : &peds[it->second];
 }
@@ -40,12 +42,14 @@ SimPed* World::pedByHandle(int32_t handle) {
 const SimPed* World::pedById(const std::string& id) const {
     if (id == "player") return &player;
     if (lookupsStale()) reindexPeds();
+    ++lookupWork_;
     const auto it = pedIndexById_.find(id);
     return it == pedIndexById_.end() ? nullptr : &peds[it->second];
 }
 
 const SimVehicle* World::vehicleByHandle(int32_t handle) const {
     for (const SimVehicle& vehicle : vehicles) {
+        ++lookupWork_;
         if (vehicle.handle == handle) return &vehicle;
     }
     return nullptr;
@@ -53,6 +57,7 @@ const SimVehicle* World::vehicleByHandle(int32_t handle) const {
 
 const SimVehicle* World::vehicleById(const std::string& id) const {
     for (const SimVehicle& vehicle : vehicles) {
+        ++lookupWork_;
         if (vehicle.id == id) return &vehicle;
     }
     return nullptr;

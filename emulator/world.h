@@ -129,6 +129,10 @@ struct World {
     // Handle of a ped id ("player" for the player), 0 when unknown.
     int32_t handleOf(const std::string& id) const;
     std::string idOf(int32_t handle) const;
+    // The records the lookups have touched so far: one per find in an index, every ped each
+    // time the index is built, every vehicle a scan passes. The load tests hold it to the
+    // lookups asked for, whatever the size of the crowd.
+    uint64_t lookupWork() const { return lookupWork_; }
 
 private:
     // A list changed behind the lookups' back (a test clearing it, say) shows in its length or
@@ -138,6 +142,7 @@ private:
     mutable std::unordered_map<std::string, size_t> pedIndexById_;
     mutable size_t indexedCount_ = 0;
     mutable int32_t indexedLastHandle_ = 0;
+    mutable uint64_t lookupWork_ = 0;
 };
 
 constexpr int32_t kPlayerHandle = 0x10;
