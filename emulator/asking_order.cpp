@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string_view>
@@ -132,7 +131,7 @@ FrameRun parseRun(std::string_view item) {
     return run;
 }
 
-// "@ 57 -3": from call 57 of the frame before (counted from 1), 3 calls go.
+// "@ 57 -3": from call 57 of the frame changed (counted from 1), 3 calls go.
 Change parseChangeStart(std::string_view item) {
     const size_t minus = item.find(" -");
     if (!item.starts_with(kChangeKey) || minus == std::string_view::npos) throw std::runtime_error("expected \"@ CALL -REMOVED\" or \"+ CALL\"");
@@ -161,50 +160,68 @@ struct FrameRecord {
             if (it == pin.frames.end()) throw std::runtime_error("frame " + digest + " changes frame " + base + ", not written before it");
             frame = applied(it->second, changes);
         }
+        if (frame.empty()) throw std::runtime_error("frame " + digest + " holds no calls");
         if (digestOf(frame) != digest) throw std::runtime_error("the calls of frame " + digest + " do not give its digest");
         return frame;
     }
 };
 
-// The records of the text, each a key line and the indented lines of its items.
-void readRecords(const std::string& text, AskingOrderPin& pin) {
-    std::optional<FrameRecord> frame;
-    std::vector<FrameRun>* runs = nullptr;
-    auto closeFrame = [&] {
-        if (frame) addFrame(pin, frame->digest, frame->resolved(pin));
-        frame.reset();
-    };
-    size_t lineNumber = 0;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = std::min(text.find('\n', at), text.size());
-        const std::string_view line(text.data() + at, end - at);
-        at = end + 1;
-        ++lineNumber;
-        try {
-            if (line.empty() || line[0] == '#') continue;
-            if (line.starts_with(kItemIndent)) {
-                const std::string_view item = line.substr(kItemIndent.size());
-                if (frame) frame->item(item);
-                else if (runs) runs->push_back(parseRun(item));
-                else throw std::runtime_error("an item outside any frame or scenario");
-            } else if (line.starts_with(kFrameKey)) {
-                closeFrame();
-                runs = nullptr;
-                const std::string_view rest = line.substr(kFrameKey.size());
-                const size_t from = rest.find(kFromKey);
-                frame = FrameRecord{std::string(rest.substr(0, from)), from == std::string_view::npos ? "" : std::string(rest.substr(from + kFromKey.size())), {}, {}};
-            } else if (line.starts_with(kScenarioKey)) {
-                closeFrame();
-                runs = &pin.scenarios[std::string(line.substr(kScenarioKey.size()))];
-            } else {
-                throw std::runtime_error("expected \"frame DIGEST\", \"scenario FILE\" or an indented item");
-            }
-        } catch (const std::runtime_error& error) {
-            throw std::runtime_error("line " + std::to_string(lineNumber) + ": " + error.what());
+// Reads pin text line by line: records, each a key line and the indented lines of its items.
+class PinReader {
+public:
+    explicit PinReader(AskingOrderPin& pin) : pin_(pin) {}
+
+    void line(std::string_view line) {
+        if (line.empty() || line[0] == '#') return;
+        if (line.starts_with(kItemIndent)) return item(line.substr(kItemIndent.size()));
+        closeFrame();
+        runs_ = nullptr;
+        if (line.starts_with(kFrameKey)) return startFrame(line.substr(kFrameKey.size()));
+        if (line.starts_with(kScenarioKey)) {
+            runs_ = &pin_.scenarios[std::string(line.substr(kScenarioKey.size()))];
+            return;
         }
+        throw std::runtime_error("expected \"frame DIGEST\", \"scenario FILE\" or an indented item");
+    }
+    void closeFrame() {
+        if (inFrame_) addFrame(pin_, frame_.digest, frame_.resolved(pin_));
+        inFrame_ = false;
+    }
+
+private:
+    // "DIGEST" or "DIGEST from BASE".
+    void startFrame(std::string_view names) {
+        const size_t from = names.find(kFromKey);
+        frame_ = FrameRecord{std::string(names.substr(0, from)), "", {}, {}};
+        if (from != std::string_view::npos) frame_.base = names.substr(from + kFromKey.size());
+        inFrame_ = true;
+    }
+    void item(std::string_view text) {
+        if (inFrame_) frame_.item(text);
+        else if (runs_) runs_->push_back(parseRun(text));
+        else throw std::runtime_error("an item outside any frame or scenario");
+    }
+
+    AskingOrderPin& pin_;
+    FrameRecord frame_;
+    bool inFrame_ = false;
+    std::vector<FrameRun>* runs_ = nullptr;
+};
+
+void readRecords(const std::string& text, AskingOrderPin& pin) {
+    PinReader reader(pin);
+    size_t lineNumber = 0;
+    for (size_t at = 0; at < text.size(); ++lineNumber) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        try {
+            reader.line(std::string_view(text.data() + at, end - at));
+        } catch (const std::runtime_error& error) {
+            throw std::runtime_error("line " + std::to_string(lineNumber + 1) + ": " + error.what());
+        }
+        at = end + 1;
     }
     try {
-        closeFrame();
+        reader.closeFrame();
     } catch (const std::runtime_error& error) {
         throw std::runtime_error("at the end: " + std::string(error.what()));
     }
