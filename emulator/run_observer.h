@@ -28,6 +28,9 @@ public:
     // The script's last frame is over, before the plug-in is unloaded: the observer finishes
     // and leaves in `result` what it found; an error it hands back fails the run.
     virtual std::string runEnded(const StandIn& /*host*/, RunResult& /*result*/) { return {}; }
+    // One of the host's own functions beyond natives ran: "scriptWait" (`value` the ms),
+    // "getGlobalPtr" (the global's index), "worldGetAllPeds" (the capacity).
+    virtual void hostFunctionCalled(const StandIn& /*host*/, const char* /*function*/, int64_t /*value*/) {}
     // A native ran; its answer is in place.
     virtual void nativeCalled(const StandIn& /*host*/, uint64_t /*hash*/) {}
     // A native ran and was answered (`answer` null when the host handed back no result);

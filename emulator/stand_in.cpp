@@ -137,6 +137,7 @@ void StandIn::recordWait(uint32_t milliseconds) {
 
 void StandIn::scriptWait(uint32_t milliseconds) {
     recordWait(milliseconds);
+    notifyHostFunction("scriptWait", milliseconds);
     if (milliseconds == 0) ++tickIndex_;
     if (onScript_ && context_) {
         pendingWaitMs_ = milliseconds;
@@ -196,7 +197,12 @@ void StandIn::traceAnswered() {
     answering_ = nullptr;
 }
 
+void StandIn::notifyHostFunction(const char* function, int64_t value) const {
+    for (RunObserver* observer : observers_) observer->hostFunctionCalled(*this, function, value);
+}
+
 uint64_t* StandIn::getGlobalPtr(int32_t index) {
+    notifyHostFunction("getGlobalPtr", index);
     if (world_.faults.nullGlobal) return nullptr;
     uint64_t& cell = globals_[index];
     if (index == kStandingGlobal) cell = kGlobalHighNoise | static_cast<uint32_t>(world_.readings.standing);
@@ -204,6 +210,7 @@ uint64_t* StandIn::getGlobalPtr(int32_t index) {
 }
 
 int32_t StandIn::worldGetAllPeds(int32_t* peds, int32_t capacity) {
+    notifyHostFunction("worldGetAllPeds", capacity);
     std::vector<int32_t> listed;
     const bool playerFirst = world_.player.listed && !world_.player.listedLast;
     if (playerFirst) listed.push_back(world_.player.handle);

@@ -112,6 +112,7 @@ public:
 
 private:
     void traceAnswered();
+    void notifyHostFunction(const char* function, int64_t value) const;
 
     const Stage& stage_;
     World world_;

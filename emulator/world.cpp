@@ -123,6 +123,7 @@ bool World::removePeds(const std::string& name) {
 const SimPed* World::pedByHandle(int32_t handle) const {
     if (handle == player.handle) return &player;
     refreshPeds();
+    ++lookups_.finds;
     const auto it = lookups_.pedByHandle.find(handle);
     return it == lookups_.pedByHandle.end() ? nullptr : &*it->second;
 }
@@ -134,6 +135,7 @@ SimPed* World::pedByHandle(int32_t handle) {
 const SimPed* World::pedById(const std::string& id) const {
     if (id == "player") return &player;
     refreshPeds();
+    ++lookups_.finds;
     const auto it = lookups_.pedById.find(id);
     return it == lookups_.pedById.end() ? nullptr : &*it->second;
 }
@@ -182,12 +184,14 @@ void World::addVehicle(SimVehicle vehicle) {
 
 const SimVehicle* World::vehicleByHandle(int32_t handle) const {
     refreshVehicles();
+    ++lookups_.finds;
     const auto it = lookups_.vehicleByHandle.find(handle);
     return it == lookups_.vehicleByHandle.end() ? nullptr : &vehicles[it->second];
 }
 
 const SimVehicle* World::vehicleById(const std::string& id) const {
     refreshVehicles();
+    ++lookups_.finds;
     const auto it = lookups_.vehicleById.find(id);
     return it == lookups_.vehicleById.end() ? nullptr : &vehicles[it->second];
 }

@@ -173,6 +173,9 @@ struct World {
     // Peds and vehicles the lookups were built from since this world was made or copied: the
     // work they took, which grows with the lists and not with the changes made to them.
     uint64_t recordsIndexed() const { return lookups_.recordsIndexed; }
+    // The records the lookups have touched so far: every ped and vehicle indexed, and one per
+    // find. The load tests hold it to the lookups asked for, whatever the size of the crowd.
+    uint64_t lookupWork() const { return lookups_.recordsIndexed + lookups_.finds; }
 
 private:
     using PedRef = std::list<SimPed>::iterator;
@@ -198,6 +201,7 @@ private:
         int32_t lastPedHandle = 0;
         size_t vehicleCount = 0;
         uint64_t recordsIndexed = 0;
+        uint64_t finds = 0;
     };
 
     // A list changed behind the lookups' back (a test clearing it, say) shows in its length or

@@ -26,8 +26,12 @@ bool isBusyMoving(Ped player) {
            isPedFalling(player) || isPedInAnyBoat(player) || isPedJumping(player);
 }
 
+// The two positions are asked in this order whichever compiler builds it: the order of a
+// call's arguments is the compiler's choice, and the game is asked in a fixed order.
 double groundDistance(Entity from, Entity to) {
-    return static_cast<double>(distance2d(entityCoords(from), entityCoords(to)));
+    const Vec3 toPosition = entityCoords(to);
+    const Vec3 fromPosition = entityCoords(from);
+    return static_cast<double>(distance2d(fromPosition, toPosition));
 }
 
 // Counts a second of gunfight at most once per second of tick-count time, judged on the

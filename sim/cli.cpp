@@ -19,6 +19,7 @@ const char* const kUsage = R"(usage: drawl-sim run [--svg OUT.svg] [--trace OUT.
        drawl-sim lines
        drawl-sim rests
        drawl-sim coverage [FILE...]
+       drawl-sim asking-order [--write] DIR [FILE...]
        drawl-sim --help
 
 run    Runs each scenario FILE (or every .json file under a folder) against a freshly loaded
@@ -36,6 +37,13 @@ coverage
        Runs each FILE (every bundled scenario by default) and prints, for every line the
        plug-in can say and every block that can say it, the scenarios that make it come,
        then those no scenario makes (exit status 1 when there are any). Linux build only.
+asking-order
+       Runs each FILE (every bundled scenario by default) and compares every call the
+       plug-in makes of the host (the function and its arguments, in order, without the
+       answers) with the pin in folder DIR; at the first call that differs it prints the
+       frame, the game time, the call's number, the pinned call against the asked one and
+       the calls just before (exit status 1). With --write it runs every bundled scenario
+       and writes the pin afresh (tools/update-asking-order.sh does that for tests/asking_order).
 
 Options of run:
   --svg OUT.svg        draws the run's timeline as an SVG picture; with several files OUT
@@ -196,6 +204,18 @@ int coverageMain(const std::vector<std::string>& args, Platform& platform) {
     return coverageCommand(args, platform);
 }
 
+int askingOrderMain(const std::vector<std::string>& args, Platform& platform) {
+    AskingOrderRequest request;
+    for (const std::string& arg : args) {
+        if (arg == "--write") request.write = true;
+        else if (arg.size() > 1 && arg[0] == '-') return usageError("unknown option '" + arg + "'");
+        else if (request.dir.empty()) request.dir = arg;
+        else request.paths.push_back(arg);
+    }
+    if (request.dir.empty()) return usageError("asking-order needs the pin's folder");
+    return askingOrderCommand(request, platform);
+}
+
 struct Command {
     const char* name;
     int (*main)(const std::vector<std::string>& args, Platform& platform);
@@ -207,6 +227,7 @@ constexpr Command kCommands[] = {
     {"lines", linesMain},
     {"rests", restsMain},
     {"coverage", coverageMain},
+    {"asking-order", askingOrderMain},
 };
 
 }  // namespace

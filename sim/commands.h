@@ -20,11 +20,19 @@ struct RunRequest {
     WhyRequest why;         // no line for no explanation
 };
 
+// What `drawl-sim asking-order` was asked for.
+struct AskingOrderRequest {
+    std::string dir;                 // the pin's folder
+    std::vector<std::string> paths;  // empty: every bundled scenario
+    bool write = false;              // make the pin afresh instead of comparing with it
+};
+
 int runCommand(const RunRequest& request, Platform& platform);
 int listCommand(const std::vector<std::string>& paths);
 int linesCommand();
 int restsCommand();
 int coverageCommand(const std::vector<std::string>& paths, Platform& platform);
+int askingOrderCommand(const AskingOrderRequest& request, Platform& platform);
 
 // The scenario in `file`, or nothing when it is refused (the reason goes to standard error).
 std::optional<Scenario> loadOrReport(const std::string& file);

@@ -125,7 +125,73 @@ void writeRecord(std::FILE* out, const std::string& record) {
     std::fflush(out);
 }
 
+std::string placeOf(const void* address, const PointerContext& context) {
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    for (const NamedCells& cells : context.cells) {
+        const auto first = reinterpret_cast<uintptr_t>(cells.address);
+        if (at < first || at >= first + cells.count * cells.bytes) continue;
+        const size_t index = (at - first) / cells.bytes;
+        const std::string name = cells.count == 1 ? cells.name : cells.name + "[" + std::to_string(index) + "]";
+        const size_t into = (at - first) % cells.bytes;
+        return into ? name + "+" + std::to_string(into) : name;
+    }
+    const auto mark = reinterpret_cast<uintptr_t>(context.stackMark);
+    if (at > mark && at - mark < kScriptStackBytes) return "stack";
+    return "elsewhere";
+}
+
+// Where a pointer leads; what an out-pointer holds once the game has answered, when answers
+// are shown; the record a speech request hands over.
+void appendPointer(std::string& out, const std::string& type, const void* address, const PointerContext& context) {
+    out += "{\"to\":";
+    appendText(out, placeOf(address, context));
+    const bool answered = context.answers == Answers::shown;
+    if (type == "Hash*" && answered) {
+        out += ",\"after\":";
+        appendHex32(out, *static_cast<const uint32_t*>(address));
+    } else if (type == "Entity*" && answered) {
+        out += ",\"after\":";
+        appendNumber(out, *static_cast<const int32_t*>(address));
+    } else if (type == "Vector3*" && answered) {
+        out += ",\"after\":";
+        appendVector(out, static_cast<const uint64_t*>(address));
+    } else if (type == "Any*") {
+        const auto* record = static_cast<const char* const*>(address);
+        out += ",\"line\":";
+        appendCText(out, record[0]);
+        out += ",\"voice\":";
+        appendCText(out, record[1]);
+    }
+    out += '}';
+}
+
+void appendArgument(std::string& out, const std::string& type, uint64_t value, const PointerContext& context) {
+    if (type == "Hash") return appendHex32(out, static_cast<uint32_t>(value));
+    if (type == "float") return appendFloat(out, lowFloat(value));
+    if (type.back() != '*') return appendNumber(out, lowInt(value));
+    const void* address = reinterpret_cast<const void*>(static_cast<uintptr_t>(value));
+    if (!address) {
+        out += "null";
+    } else if (type == "const char*") {
+        out += "{\"text\":";
+        appendCText(out, static_cast<const char*>(address));
+        out += '}';
+    } else {
+        appendPointer(out, type, address, context);
+    }
+}
+
 }  // namespace
+
+void appendArguments(std::string& out, const GameFunction& function, const NativeArgs& args, const PointerContext& context) {
+    out += '[';
+    const std::vector<std::string>& types = typesOf(function);
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i) out += ',';
+        appendArgument(out, i < types.size() ? types[i] : std::string("Any"), args[i], context);
+    }
+    out += ']';
+}
 
 JsonTrace::JsonTrace(std::FILE* out, TraceWindow window, std::vector<NamedCells> cells)
     : out_(out), window_(window), cells_(std::move(cells)) {}
@@ -159,73 +225,14 @@ void JsonTrace::call(const StandIn& host, const GameFunction& function, const Na
     appendHex64(buffer_, function.hash);
     buffer_ += ",\"native\":";
     appendText(buffer_, function.name);
-    buffer_ += ",\"args\":[";
-    const std::vector<std::string>& types = typesOf(function);
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (i) buffer_ += ',';
-        appendArgument(i < types.size() ? types[i] : std::string("Any"), args[i], &stackMark);
-    }
-    buffer_ += ']';
+    buffer_ += ",\"args\":";
+    appendArguments(buffer_, function, args, {cells_, &stackMark, Answers::shown});
     if (std::strcmp(function.returns, "void") != 0) {
         buffer_ += ",\"result\":";
         appendResult(buffer_, function.returns, results);
     }
     buffer_ += "}\n";
     if (buffer_.size() >= kBufferedBytes) flush();
-}
-
-void JsonTrace::appendArgument(const std::string& type, uint64_t value, const void* stackMark) {
-    if (type == "Hash") return appendHex32(buffer_, static_cast<uint32_t>(value));
-    if (type == "float") return appendFloat(buffer_, lowFloat(value));
-    if (type.back() != '*') return appendNumber(buffer_, lowInt(value));
-    const void* address = reinterpret_cast<const void*>(static_cast<uintptr_t>(value));
-    if (!address) {
-        buffer_ += "null";
-    } else if (type == "const char*") {
-        buffer_ += "{\"text\":";
-        appendCText(buffer_, static_cast<const char*>(address));
-        buffer_ += '}';
-    } else {
-        appendPointer(type, address, stackMark);
-    }
-}
-
-// What an out-pointer holds once the game has answered; the record a speech request hands over.
-void JsonTrace::appendPointer(const std::string& type, const void* address, const void* stackMark) {
-    buffer_ += "{\"to\":";
-    appendText(buffer_, placeOf(address, stackMark));
-    if (type == "Hash*") {
-        buffer_ += ",\"after\":";
-        appendHex32(buffer_, *static_cast<const uint32_t*>(address));
-    } else if (type == "Entity*") {
-        buffer_ += ",\"after\":";
-        appendNumber(buffer_, *static_cast<const int32_t*>(address));
-    } else if (type == "Vector3*") {
-        buffer_ += ",\"after\":";
-        appendVector(buffer_, static_cast<const uint64_t*>(address));
-    } else if (type == "Any*") {
-        const auto* record = static_cast<const char* const*>(address);
-        buffer_ += ",\"line\":";
-        appendCText(buffer_, record[0]);
-        buffer_ += ",\"voice\":";
-        appendCText(buffer_, record[1]);
-    }
-    buffer_ += '}';
-}
-
-std::string JsonTrace::placeOf(const void* address, const void* stackMark) const {
-    const auto at = reinterpret_cast<uintptr_t>(address);
-    for (const NamedCells& cells : cells_) {
-        const auto first = reinterpret_cast<uintptr_t>(cells.address);
-        if (at < first || at >= first + cells.count * cells.bytes) continue;
-        const size_t index = (at - first) / cells.bytes;
-        const std::string name = cells.count == 1 ? cells.name : cells.name + "[" + std::to_string(index) + "]";
-        const size_t into = (at - first) % cells.bytes;
-        return into ? name + "+" + std::to_string(into) : name;
-    }
-    const auto mark = reinterpret_cast<uintptr_t>(stackMark);
-    if (at > mark && at - mark < kScriptStackBytes) return "stack";
-    return "elsewhere";
 }
 
 void JsonTrace::callAnswered(const StandIn& host, const NativeDef& def, const NativeArgs& args, const uint64_t* answer,

@@ -27,8 +27,21 @@ struct TraceWindow {
     bool contains(uint64_t atMs) const { return atMs >= fromMs && atMs <= toMs; }
 };
 
-// Attached to the stand-in as an observer of every answered call; it learns the plug-in's
-// named cells from the loader when the run starts.
+// What a pointer argument shows: the plug-in's cells by name, a buffer on its stack (above
+// `stackMark`, a local of the stand-in's frame), and, when answers are shown, what the game
+// wrote there.
+enum class Answers { shown, hidden };
+struct PointerContext {
+    const std::vector<NamedCells>& cells;
+    const void* stackMark;
+    Answers answers;
+};
+
+// A call's arguments as a JSON array, in the game's types: hashes as "0x..." texts, floats as
+// numbers (NaN as null), texts as {"text":...}, pointers as what they point at.
+void appendArguments(std::string& out, const GameFunction& function, const NativeArgs& args, const PointerContext& context);
+
+// Attached to the stand-in as an observer of every answered call.
 class JsonTrace : public RunObserver {
 public:
     JsonTrace(std::FILE* out, TraceWindow window, std::vector<NamedCells> cells = {});
@@ -50,10 +63,6 @@ public:
     const std::string& writeError() const { return writeError_; }
 
 private:
-    void appendArgument(const std::string& type, uint64_t value, const void* stackMark);
-    void appendPointer(const std::string& type, const void* address, const void* stackMark);
-    std::string placeOf(const void* address, const void* stackMark) const;
-
     std::FILE* out_;
     TraceWindow window_;
     std::vector<NamedCells> cells_;

@@ -1,6 +1,7 @@
-// The runner under load: memory that does not grow with the length of a run, ped lookups that
-// do not slow down with the crowd, and big files that load fast. The bounds are generous, so
-// a loaded machine passes them; what they catch is growth per frame and cost per ped squared.
+// The runner under load: memory that does not grow with the length of a run, ped lookups whose
+// work does not grow with the crowd, and big files that load fast. Lookups are held to a count
+// of the records they touch, not to a time, so a loaded machine cannot fail them; the memory
+// and loading bounds are generous. What they catch is growth per frame and cost per ped squared.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -14,6 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include "emulator/linux/linux_platform.h"
+#include "emulator/run_observer.h"
+#include "emulator/stand_in.h"
 #include "scenario/scenario.h"
 #include "emulator/world.h"
 
@@ -63,10 +66,9 @@ sim::World crowd(int32_t peds) {
     return world;
 }
 
-// Seconds for a million lookups by handle and by id, spread over the whole crowd.
-double lookupSeconds(int32_t peds) {
+// The records a million lookups by handle and by id touch, spread over the whole crowd.
+uint64_t lookupWork(int32_t peds) {
     const sim::World world = crowd(peds);
-    const Clock::time_point start = Clock::now();
     int64_t found = 0;
     for (int64_t i = 0; i < 1000000; ++i) {
         const auto n = static_cast<int32_t>(i * 7919 % peds);
@@ -74,34 +76,48 @@ double lookupSeconds(int32_t peds) {
         found += world.handleOf("p" + std::to_string(n % 64)) != 0;
     }
     EXPECT_EQ(found, 2000000);
-    return secondsSince(start);
+    return world.lookupWork();
 }
 
-TEST(RunnerUnderLoad, APedIsFoundAsFastInACrowdOfTenThousandAsInOneOfTen) {
-    const double small = lookupSeconds(10);
-    const double large = lookupSeconds(10000);
-    // A scan of the list would take a thousand times as long.
-    EXPECT_LT(large, small * 4 + 0.05) << "10 peds: " << small << " s, 10000 peds: " << large << " s";
+TEST(RunnerUnderLoad, APedLookupTouchesNoMoreInACrowdOfTenThousandThanInOneOfTen) {
+    const uint64_t small = lookupWork(10);
+    const uint64_t large = lookupWork(10000);
+    // Building the index once is all the crowd may add; a scan of the list would touch a
+    // thousand times as many records.
+    EXPECT_LT(large, small + small / 10) << "10 peds: " << small << " records, 10000 peds: " << large;
 }
 
-double secondsPerGameMinute(int32_t peds) {
+// Reads, when a run ends, how many records its lookups touched and how many natives it answered.
+class LookupWatcher : public sim::RunObserver {
+public:
+    std::string runEnded(const sim::StandIn& host, sim::RunResult&) override {
+        work = host.world().lookupWork();
+        calls = host.nativeCallCount();
+        return {};
+    }
+    uint64_t work = 0;
+    uint64_t calls = 0;
+};
+
+double lookupWorkPerCall(int32_t peds) {
     const std::string json = R"({"name": "crowd", "duration_ms": 20000, "peds": [{"id": "p", "copies": )" +
                              std::to_string(peds) + R"(, "pos": [50, 0, 0]}]})";
-    const sim::Scenario scenario = sim::parseScenario(json, "<load test>");
-    double best = 1e9;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const Clock::time_point start = Clock::now();
-        sim::LinuxPlatform().run(scenario, {});
-        best = std::min(best, secondsSince(start) * 3);
-    }
-    return best;
+    LookupWatcher watcher;
+    sim::RunOptions options;
+    options.observers.push_back(&watcher);
+    const sim::RunResult result = sim::runLinkedPlugin(sim::parseScenario(json, "<load test>"), options);
+    EXPECT_EQ(result.error, "");
+    EXPECT_GT(watcher.calls, static_cast<uint64_t>(peds));
+    return static_cast<double>(watcher.work) / static_cast<double>(watcher.calls);
 }
 
-TEST(RunnerUnderLoad, TwiceTheCrowdTakesAboutTwiceAsLongPerGameMinute) {
-    const double fiveHundred = secondsPerGameMinute(500);
-    const double thousand = secondsPerGameMinute(1000);
-    // The plug-in's own work grows with the crowd; a lookup that did too made it 3.9 times.
-    EXPECT_LT(thousand, fiveHundred * 2.8) << "500 peds: " << fiveHundred << " s, 1000 peds: " << thousand << " s a game minute";
+TEST(RunnerUnderLoad, TwiceTheCrowdCostsTheStandInNoMorePerNativeCall) {
+    const double fiveHundred = lookupWorkPerCall(500);
+    const double thousand = lookupWorkPerCall(1000);
+    // The plug-in asks more of a bigger crowd, but each of its calls finds its ped as quickly; a
+    // lookup that grew with the crowd would touch twice as many records per call.
+    EXPECT_LT(thousand, fiveHundred * 1.25) << "records touched per native call: 500 peds " << fiveHundred
+                                            << ", 1000 peds " << thousand;
 }
 
 std::string bigScenario() {

@@ -88,4 +88,11 @@ add_test(NAME wine.tools
                  scenarios/fight/demo_ambush.json scenarios/gunfire/unseen_fire_line.json)
 list(APPEND DRAWL_WINE_TESTS wine.tools)
 
+# The shipped drawl.asi asks the game, call by call, what the pin of the Linux build holds.
+add_test(NAME wine.asking_order
+         COMMAND ${DRAWL_WINE_RUN} ${DRAWL_WINEPREFIX} $<TARGET_FILE:drawl-sim> --plugin ${DRAWL_DIST_ASI_RELATIVE}
+                 asking-order tests/asking_order
+         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+list(APPEND DRAWL_WINE_TESTS wine.asking_order)
+
 set_tests_properties(${DRAWL_WINE_TESTS} PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300)
