@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -21,10 +20,6 @@
 #include "emulator/world.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The most memory a freshly forked child needed to run the scenario and hand its result back.
 long childPeakKb(const std::string& json) {
@@ -139,22 +134,21 @@ std::string bigScenario() {
     return s.dump();
 }
 
-TEST(RunnerUnderLoad, TenThousandChangesOverTwoThousandPedsLoadInUnderASecond) {
-    const std::string text = bigScenario();
-    const Clock::time_point start = Clock::now();
-    const sim::Scenario scenario = sim::parseScenario(text, "<load test>");
-    const double seconds = secondsSince(start);
-    EXPECT_EQ(scenario.timeline.size(), 10000u);
-    EXPECT_EQ(scenario.world.peds.size(), 2000u);
-    EXPECT_LT(seconds, 1.0);
-}
-
 // The work of applying a scenario's timeline to its world, as a run does and as loading does
 // to check it: the records the world's lookups were built from.
 uint64_t recordsIndexedApplying(const sim::Scenario& scenario) {
     sim::World world = scenario.world;
     for (const sim::TimelineEntry& entry : scenario.timeline) sim::applyChanges(world, entry);
     return world.recordsIndexed();
+}
+
+TEST(RunnerUnderLoad, TenThousandChangesOverTwoThousandPedsIndexEachPedOnce) {
+    const sim::Scenario scenario = sim::parseScenario(bigScenario(), "<load test>");
+    EXPECT_EQ(scenario.timeline.size(), 10000u);
+    EXPECT_EQ(scenario.world.peds.size(), 2000u);
+    // Each ped, and each one added later, indexed once: a rebuild at every change would be
+    // ten thousand times the crowd.
+    EXPECT_LE(recordsIndexedApplying(scenario), scenario.world.peds.size() + scenario.timeline.size() / 100);
 }
 
 std::string pedsAddedThenRemoved(int peds) {
