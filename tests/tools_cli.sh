@@ -93,7 +93,9 @@ jq -c . "$work/controls/odd.jsonl" >/dev/null 2>&1 || fail "the trace of an oddl
 [[ $(jq -r 'select(.kind == "run") | .name' "$work/controls/odd.jsonl") == $'gang\e[31m\u2066 \u0085' ]] ||
   fail "the trace does not keep the scenario's name as written"
 ! LC_ALL=C grep -qP "$hidden" "$work/controls/odd.jsonl" || fail "the trace passes a control character as it is"
-script -qec "$(printf '%q ' "$sim" run "$odd_file") >/dev/null" /dev/null </dev/null >"$work/terminal" 2>&1
+# script runs its command with $SHELL, which may be a plain sh: the name goes through the
+# environment, never through quoting only bash reads.
+sim=$sim file=$odd_file script -qec '"$sim" run "$file" >/dev/null' /dev/null </dev/null >"$work/terminal" 2>&1
 grep -q 'gang\\x1B\]0;x\\x07\\u202E\\xFF.json: [0-9]* of 61 s of game time' "$work/terminal" ||
   fail "the progress line does not name the file escaped: $(head -c 200 "$work/terminal" | od -c | head -3)"
 ! LC_ALL=C grep -qP '\x1B|\xE2\x80\xAE|\xFF' "$work/terminal" || fail "the progress line passes a control character as it is"
