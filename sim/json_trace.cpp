@@ -109,12 +109,11 @@ const std::vector<std::string>& typesOf(const GameFunction& function) {
 
 // A hash, with its name beside it where one is known.
 void appendHash(std::string& out, uint32_t hash, const ValueNames& names) {
-    const auto named = names.hashes ? names.hashes->find(hash) : std::map<uint32_t, std::string>::const_iterator();
-    if (!names.hashes || named == names.hashes->end()) return appendHex32(out, hash);
+    if (!names.hashes || !names.hashes->count(hash)) return appendHex32(out, hash);
     out += "{\"hash\":";
     appendHex32(out, hash);
     out += ",\"name\":";
-    appendText(out, named->second);
+    appendText(out, names.hashes->at(hash));
     out += '}';
 }
 
