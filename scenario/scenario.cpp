@@ -7,6 +7,7 @@
 #include "emulator/hex_text.h"
 #include "host/game_functions.h"
 #include "scenario/known_names.h"
+#include "scenario/nearest_name.h"
 #include "scenario/scenario_checks.h"
 #include "scenario/strict_json.h"
 
@@ -62,12 +63,16 @@ private:
 struct Reading {
     World& world;
     std::vector<ScenarioWarning>* warnings;
+    HashNames* names = nullptr;  // the names the file gives hashes, at load
 
     void warn(const std::string& path, const std::string& message) const {
         if (warnings) warnings->push_back({path, message});
     }
+    void name(uint32_t hash, const std::string& written) const {
+        if (names) names->emplace(hash, written);
+    }
     // The same part read again for another ped (a copy, a family member) warns no more.
-    Reading quiet() const { return {world, nullptr}; }
+    Reading quiet() const { return {world, nullptr, names}; }
 };
 
 bool readBool(const json& v, const std::string& path) {
@@ -142,6 +147,7 @@ uint32_t readNamedHash(const json& v, const std::string& path, NameKind kind, co
     const uint32_t hash = readHash(v, path);
     if (!v.is_string()) return hash;
     const std::string& name = v.get_ref<const std::string&>();
+    if (isGameName(name)) reading.name(hash, name);
     const std::string meant = misspeltKnownName(name, kind);
     if (!meant.empty()) {
         reading.warn(path, std::string("no ") + kindName(kind) + " the plug-in knows is named " + quotedText(name) +
@@ -184,7 +190,8 @@ std::set<std::string> readIds(const json& v, const std::string& path, const Worl
     return ids;
 }
 
-std::map<int32_t, std::set<uint32_t>> readPadControls(const json& v, const std::string& path, ControlQuery query) {
+std::map<int32_t, std::set<uint32_t>> readPadControls(const json& v, const std::string& path, ControlQuery query,
+                                                       const Reading& reading) {
     Fields pads(v, path);
     std::map<int32_t, std::set<uint32_t>> result;
     for (const char* pad : {"0", "2"}) {
@@ -194,6 +201,7 @@ std::map<int32_t, std::set<uint32_t>> readPadControls(const json& v, const std::
             for (size_t i = 0; i < array.size(); ++i) {
                 const uint32_t hash = readHash(array[i], item(pads.at(pad), i));
                 checkAskedControl(hash, array[i], item(pads.at(pad), i), query);
+                if (array[i].is_string() && isGameName(array[i].get<std::string>())) reading.name(hash, array[i].get<std::string>());
                 set.insert(hash);
             }
         }
@@ -312,8 +320,8 @@ void readReadings(const json& v, const std::string& path, Readings& r, const Rea
     if (const json* x = f.get("standing")) r.standing = readInt32(*x, f.at("standing"));
     if (const json* x = f.get("wanted_level")) r.wantedLevel = readInt32(*x, f.at("wanted_level"));
     if (const json* x = f.get("interior_scene")) r.interiorScene = readBool(*x, f.at("interior_scene"));
-    if (const json* x = f.get("pressed")) r.pressed = readPadControls(*x, f.at("pressed"), ControlQuery::pressed);
-    if (const json* x = f.get("disabled")) r.disabled = readPadControls(*x, f.at("disabled"), ControlQuery::enabled);
+    if (const json* x = f.get("pressed")) r.pressed = readPadControls(*x, f.at("pressed"), ControlQuery::pressed, reading);
+    if (const json* x = f.get("disabled")) r.disabled = readPadControls(*x, f.at("disabled"), ControlQuery::enabled, reading);
     if (const json* x = f.get("bullets")) {
         r.bullets.clear();
         const json& array = readArray(*x, f.at("bullets"));
@@ -508,6 +516,17 @@ std::vector<SimPed*> pedsNamed(World& world, const std::string& name) {
     return world.family(name);
 }
 
+// The groups, models, weapons and controls the plug-in knows, by the game's names, where the
+// file gave the hash no name of its own.
+void addPluginsNames(HashNames& names) {
+    for (const NameKind kind : {NameKind::group, NameKind::model, NameKind::weapon}) {
+        for (const std::string_view known : knownNames(kind)) names.emplace(joaat(known), std::string(known));
+    }
+    for (const AskedControl& control : askedControls()) {
+        if (!control.name.empty()) names.emplace(control.hash, std::string(control.name));
+    }
+}
+
 // One timeline entry's changes (also the validation, run once at load on a scratch world).
 void applyEntry(const json& changes, const std::string& path, const Reading& reading) {
     World& world = reading.world;
@@ -571,6 +590,14 @@ void checkCanFailAndPass(const Expectation& e, const std::string& path) {
     }
 }
 
+CountedRequests readCountedRequests(const json& v, const std::string& path) {
+    constexpr std::string_view kNames[] = {"all", "in_silence"};
+    const std::string written = readText(v, path);
+    if (written == kNames[0]) return CountedRequests::all;
+    if (written == kNames[1]) return CountedRequests::inSilence;
+    fail(path, "expected \"all\" or \"in_silence\", got " + quotedText(written) + didYouMean(written, kNames));
+}
+
 Expectation readExpectation(const json& v, const std::string& path) {
     Fields f(v, path);
     Expectation e;
@@ -602,6 +629,7 @@ Expectation readExpectation(const json& v, const std::string& path) {
     }
     ms("min_gap_ms", e.minGapMs);
     ms("max_gap_ms", e.maxGapMs);
+    if (const json* x = f.get("requests")) e.requests = readCountedRequests(*x, f.at("requests"));
     if (const json* x = f.get("note")) e.note = readText(*x, f.at("note"));
     f.rejectUnknown();
     if (e.count && (e.min || e.max)) fail(path, "give either \"count\" or \"min\"/\"max\", not both");
@@ -666,7 +694,7 @@ Scenario parseScenario(const std::string& text, const std::string& file) {
     w.player.handle = kPlayerHandle;
     w.player.isPlayer = true;
     w.player.model = joaat("player_zero");
-    const Reading reading{w, &s.warnings};
+    const Reading reading{w, &s.warnings, &s.hashNames};
     if (const json* v = f.get("vehicles")) addVehicles(*v, f.at("vehicles"), reading);
     if (const json* v = f.get("peds")) addPeds(*v, f.at("peds"), reading);
     if (const json* v = f.get("player")) {
@@ -694,7 +722,7 @@ Scenario parseScenario(const std::string& text, const std::string& file) {
             if (entry.atMs < last) fail(entry.path + ".at_ms", "timeline entries must be in time order");
             last = entry.atMs;
             entry.changes = array[i];
-            applyEntry(entry.changes, entry.path, {scratch, &s.warnings});
+            applyEntry(entry.changes, entry.path, {scratch, &s.warnings, &s.hashNames});
             s.changes.push_back({entry.atMs, [entry](World& world) { applyChanges(world, entry); },
                                  entry.changes.contains("game_random")});
             s.timeline.push_back(std::move(entry));
@@ -706,6 +734,7 @@ Scenario parseScenario(const std::string& text, const std::string& file) {
     }
     f.rejectUnknown();
     checkMomentsWithinRun(s);
+    addPluginsNames(s.hashNames);
     return s;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -35,6 +36,10 @@ struct TimelineEntry {
     std::string path;
 };
 
+// Which requests an expectation counts: every one, or only those the player made while not
+// already speaking (the stand-in plays a request over a running line; see docs/scenarios.md).
+enum class CountedRequests { all, inSilence };
+
 struct Expectation {
     std::string line;  // "*" for any line
     std::optional<std::string> voice;
@@ -47,8 +52,12 @@ struct Expectation {
     std::optional<std::string> sameTickAs;
     std::optional<uint32_t> minGapMs;
     std::optional<uint32_t> maxGapMs;
+    CountedRequests requests = CountedRequests::all;
     std::string note;
 };
+
+// Hashes by name: the first name the file wrote for each, then the plug-in's own names.
+using HashNames = std::map<uint32_t, std::string>;
 
 // The stage the stand-in runs, with the file's own words: its title, its timeline as written
 // (the stage's changes apply it) and what must be said.
@@ -59,6 +68,7 @@ struct Scenario : Stage {
     std::vector<TimelineEntry> timeline;
     std::vector<Expectation> expectations;
     std::vector<ScenarioWarning> warnings;  // each given once, at load
+    HashNames hashNames;  // groups, models, weapons and controls, for the tools to name them
 };
 
 // Reads and checks a scenario ("-" reads standard input); throws ScenarioError (bad field)

@@ -48,7 +48,7 @@ asking-order
 Options of run:
   --svg OUT.svg        draws the run's timeline as an SVG picture; with several files OUT
                        is a folder and each picture is named after its scenario
-  --trace OUT.jsonl    writes every game-function call and speech request as JSON Lines
+  --trace OUT.jsonl    writes every game-function call, wait and speech request as JSON Lines
                        ("-" for standard output; the report then goes to standard error)
   --trace-from MS      keeps only records from MS of game time on (ms since the start)
   --trace-to MS        keeps only records up to MS of game time

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "core/trigger_registry.h"
 #include "scenario/printable.h"
 #include "sim/runner.h"
 #include "emulator/stand_in.h"
@@ -106,9 +107,38 @@ const std::vector<std::string>& typesOf(const GameFunction& function) {
     return known.emplace(&function, std::move(types)).first->second;
 }
 
-void appendResult(std::string& out, const std::string& type, const uint64_t* results) {
+// A hash, with its name beside it where one is known.
+void appendHash(std::string& out, uint32_t hash, const ValueNames& names) {
+    if (!names.hashes || !names.hashes->count(hash)) return appendHex32(out, hash);
+    out += "{\"hash\":";
+    appendHex32(out, hash);
+    out += ",\"name\":";
+    appendText(out, names.hashes->at(hash));
+    out += '}';
+}
+
+bool isEntity(const std::string& type) { return type == "Ped" || type == "Entity" || type == "Vehicle"; }
+
+// The scenario's id of a ped (the player's is "player") or vehicle, empty for any other handle.
+std::string idOf(int32_t handle, const World& world) {
+    if (const SimPed* ped = world.pedByHandle(handle)) return ped->id;
+    const SimVehicle* vehicle = world.vehicleByHandle(handle);
+    return vehicle ? vehicle->id : std::string();
+}
+
+// A handle, with the scenario's id beside it where one is known.
+void appendEntity(std::string& out, int32_t handle, const ValueNames& names) {
+    const std::string id = names.world && handle ? idOf(handle, *names.world) : std::string();
+    if (id.empty()) return appendNumber(out, handle);
+    out += "{\"handle\":" + std::to_string(handle) + ",\"id\":";
+    appendText(out, id);
+    out += '}';
+}
+
+void appendResult(std::string& out, const std::string& type, const uint64_t* results, const ValueNames& names) {
     if (!results) out += "null";
-    else if (type == "Hash") appendHex32(out, static_cast<uint32_t>(results[0]));
+    else if (type == "Hash") appendHash(out, static_cast<uint32_t>(results[0]), names);
+    else if (isEntity(type)) appendEntity(out, lowInt(results[0]), names);
     else if (type == "float") appendFloat(out, lowFloat(results[0]));
     else if (type == "Vector3") appendVector(out, results);
     else appendNumber(out, lowInt(results[0]));
@@ -148,10 +178,10 @@ void appendPointer(std::string& out, const std::string& type, const void* addres
     const bool answered = context.answers == Answers::shown;
     if (type == "Hash*" && answered) {
         out += ",\"after\":";
-        appendHex32(out, *static_cast<const uint32_t*>(address));
+        appendHash(out, *static_cast<const uint32_t*>(address), context.names);
     } else if (type == "Entity*" && answered) {
         out += ",\"after\":";
-        appendNumber(out, *static_cast<const int32_t*>(address));
+        appendEntity(out, *static_cast<const int32_t*>(address), context.names);
     } else if (type == "Vector3*" && answered) {
         out += ",\"after\":";
         appendVector(out, static_cast<const uint64_t*>(address));
@@ -166,7 +196,8 @@ void appendPointer(std::string& out, const std::string& type, const void* addres
 }
 
 void appendArgument(std::string& out, const std::string& type, uint64_t value, const PointerContext& context) {
-    if (type == "Hash") return appendHex32(out, static_cast<uint32_t>(value));
+    if (type == "Hash") return appendHash(out, static_cast<uint32_t>(value), context.names);
+    if (isEntity(type)) return appendEntity(out, lowInt(value), context.names);
     if (type == "float") return appendFloat(out, lowFloat(value));
     if (type.back() != '*') return appendNumber(out, lowInt(value));
     const void* address = reinterpret_cast<const void*>(static_cast<uintptr_t>(value));
@@ -193,8 +224,8 @@ void appendArguments(std::string& out, const GameFunction& function, const Nativ
     out += ']';
 }
 
-JsonTrace::JsonTrace(std::FILE* out, TraceWindow window, std::vector<NamedCells> cells)
-    : out_(out), window_(window), cells_(std::move(cells)) {}
+JsonTrace::JsonTrace(std::FILE* out, TraceWindow window, TraceNaming naming)
+    : out_(out), window_(window), naming_(std::move(naming)) {}
 
 JsonTrace::~JsonTrace() { flush(); }
 
@@ -226,11 +257,13 @@ void JsonTrace::call(const StandIn& host, const GameFunction& function, const Na
     buffer_ += ",\"native\":";
     appendText(buffer_, function.name);
     buffer_ += ",\"args\":";
-    appendArguments(buffer_, function, args, {cells_, &stackMark, Answers::shown});
+    const ValueNames names{&host.world(), &naming_.hashes};
+    appendArguments(buffer_, function, args, {cells_, &stackMark, Answers::shown, names});
     if (std::strcmp(function.returns, "void") != 0) {
         buffer_ += ",\"result\":";
-        appendResult(buffer_, function.returns, results);
+        appendResult(buffer_, function.returns, results, names);
     }
+    appendBlock(host.currentBlock());
     buffer_ += "}\n";
     if (buffer_.size() >= kBufferedBytes) flush();
 }
@@ -239,6 +272,28 @@ void JsonTrace::callAnswered(const StandIn& host, const NativeDef& def, const Na
                              std::span<const SpeechEvent> saidByIt) {
     call(host, def.function(), args, answer);
     for (const SpeechEvent& event : saidByIt) speech(event);
+}
+
+void JsonTrace::hostFunctionCalled(const StandIn& host, const char* function, int64_t value) {
+    if (std::strcmp(function, "scriptWait") != 0 || !window_.contains(host.offsetMs())) return;
+    buffer_ += "{\"kind\":\"wait\"";
+    appendTimes(buffer_, host.frame(), host.tickIndex(), host.offsetMs(), host.gameTimer(), host.tickCount());
+    buffer_ += ",\"ms\":" + std::to_string(value);
+    appendBlock(host.currentBlock());
+    buffer_ += "}\n";
+}
+
+// The block of the tick by its number and its row's name; null before the tick's first.
+void JsonTrace::appendBlock(int32_t number) {
+    if (!naming_.blocks) return;
+    buffer_ += ",\"block\":";
+    if (number < 1 || number > registry::kBlockCount) {
+        buffer_ += "null";
+        return;
+    }
+    buffer_ += "{\"number\":" + std::to_string(number) + ",\"name\":";
+    appendText(buffer_, registry::kTick[number - 1].name);
+    buffer_ += '}';
 }
 
 void JsonTrace::speech(const SpeechEvent& event) {
@@ -251,7 +306,9 @@ void JsonTrace::speech(const SpeechEvent& event) {
     appendText(buffer_, event.voice);
     buffer_ += ",\"record\":";
     appendText(buffer_, event.record);
-    buffer_ += std::string(",\"already_speaking\":") + (event.alreadySpeaking ? "true" : "false") + "}\n";
+    buffer_ += std::string(",\"already_speaking\":") + (event.alreadySpeaking ? "true" : "false");
+    appendBlock(event.block);
+    buffer_ += "}\n";
 }
 
 void writeTraceRunStart(std::FILE* out, const Scenario& scenario) {

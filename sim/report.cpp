@@ -11,6 +11,12 @@ namespace sim {
 
 namespace {
 
+// Of the requests, or of those made in silence: what the player was heard to begin.
+bool counted(const Expectation& e, const SpeechEvent& s) {
+    return e.requests == CountedRequests::all || !s.alreadySpeaking;
+}
+
+// The line, voice, record and window an expectation names, whether counted or not.
 bool matches(const Expectation& e, const SpeechEvent& s) {
     if (e.line != "*" && e.line != s.line) return false;
     if (e.voice && *e.voice != s.voice) return false;
@@ -44,6 +50,7 @@ std::string describe(const Expectation& e) {
     if (e.sameTickAs) d << ", each in a tick that already said \"" << *e.sameTickAs << "\"";
     if (e.minGapMs) d << ", at least " << *e.minGapMs << " ms apart";
     if (e.maxGapMs) d << ", at most " << *e.maxGapMs << " ms apart";
+    if (e.requests == CountedRequests::inSilence) d << ", counting only those asked in silence";
     if (!e.note.empty()) d << " (" << printable(e.note) << ")";
     return d.str();
 }
@@ -60,13 +67,18 @@ std::string seenAt(const std::vector<const SpeechEvent*>& seen) {
 ExpectationOutcome check(const Expectation& e, const RunResult& result) {
     std::vector<const SpeechEvent*> seen;
     std::vector<size_t> positions;
+    size_t overSpeech = 0;  // matching requests left out for being made while already speaking
     for (size_t i = 0; i < result.speech.size(); ++i) {
-        if (matches(e, result.speech[i])) {
-            seen.push_back(&result.speech[i]);
-            positions.push_back(i);
+        if (!matches(e, result.speech[i])) continue;
+        if (!counted(e, result.speech[i])) {
+            ++overSpeech;
+            continue;
         }
+        seen.push_back(&result.speech[i]);
+        positions.push_back(i);
     }
     ExpectationOutcome outcome{describe(e), true, seenAt(seen)};
+    if (overSpeech) outcome.detail += " (and " + std::to_string(overSpeech) + " asked while already speaking, not counted)";
     const int64_t n = static_cast<int64_t>(seen.size());
     if (e.count) outcome.met = n == *e.count;
     else if (e.min || e.max) outcome.met = n >= e.min.value_or(0) && n <= e.max.value_or(INT64_MAX);

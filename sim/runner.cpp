@@ -11,7 +11,7 @@ RunResult runWatched(Platform& platform, const Scenario& scenario, const WatchOp
     WhyRecorder why;
     why.watch(watch.whyBlocks);
     std::optional<JsonTrace> trace;
-    if (watch.traceFile) trace.emplace(watch.traceFile, watch.traceWindow);
+    if (watch.traceFile) trace.emplace(watch.traceFile, watch.traceWindow, TraceNaming{scenario.hashNames, platform.explains()});
     std::optional<ProgressLine> progress;
     if (watch.progress) progress.emplace(scenario.file, scenario.durationMs);
     RunOptions options;

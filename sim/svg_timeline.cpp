@@ -1,10 +1,11 @@
 #include "sim/svg_timeline.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "emulator/line_catalogue.h"
@@ -19,11 +20,29 @@ constexpr int kWidth = 1200;
 constexpr int kPlotLeft = 200;
 constexpr int kPlotRight = kWidth - 24;
 constexpr int kLaneHeight = 22;
-constexpr int kLabelRowHeight = 12;
-constexpr int kMaxLabelRows = 4;
-constexpr double kCharWidth = 6.4;  // of 10 px sans-serif capitals, a little generous
-constexpr const char* kFamilyColours[] = {"#1565c0", "#6a1b9a", "#2e7d32", "#c62828", "#ef6c00",
-                                          "#00838f", "#4e342e", "#ad1457", "#37474f"};
+constexpr int kRowHeight = 12;    // of a row of labels, or of a wrapped text
+constexpr double kMarkWidth = 2;  // marks this close or closer touch
+constexpr double kLabelGap = 4;   // kept clear between two labels of a row
+constexpr double kCharEm = 0.64;  // of sans-serif capitals, a little generous
+constexpr double kBoldEm = 0.72;
+constexpr double kLabelSize = 10;
+
+// The colours that mean something, in the legend's order.
+enum Colour { combat, reading, value, heard, overSpeech, met, missed };
+constexpr PictureColour kColours[] = {
+    {"the player in combat", "#1f10c0"},
+    {"another reading on", "#6b7577"},
+    {"a reading's value", "#ffffb0"},
+    {"a line asked in silence", "#000000"},
+    {"a line asked while already speaking", "#c17e00"},
+    {"an expectation met", "#78b4fd"},
+    {"an expectation missed", "#9a1f10"},
+};
+
+std::string colour(Colour c) { return std::string(kColours[c].hex); }
+
+constexpr const char* kLaneShade = "#f7f7f7";
+constexpr const char* kMutedText = "#555";
 
 // XML of a text from anywhere (the scenario's names and ids too): controls, the marks that
 // reorder a line and bytes that are not UTF-8 are shown as escapes, so the picture stays
@@ -42,18 +61,45 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
-// Cut to what fits in `pixels`, with an ellipsis when cut, never inside a UTF-8 character.
-std::string fitted(const std::string& written, double pixels) {
-    const auto room = static_cast<size_t>(std::max(0.0, pixels / kCharWidth));
-    const std::string text = visible(written);  // as it will be shown, escapes and all
-    if (text.size() <= room) return text;
-    if (room < 2) return {};
-    size_t cut = room - 1;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return text.substr(0, cut) + "\u2026";
+size_t characters(std::string_view text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-double textWidth(const std::string& text) { return text.size() * kCharWidth; }
+// The longest start of `text` within `pixels`, ending at a character's boundary.
+size_t fittingBytes(std::string_view text, double pixels, double fontSize) {
+    size_t end = 0;
+    for (size_t i = 1; i <= text.size(); ++i) {
+        const bool boundary = i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        if (!boundary) continue;
+        if (textWidth(text.substr(0, i), fontSize) > pixels) break;
+        end = i;
+    }
+    return std::max<size_t>(end, 1);
+}
+
+// A text as shown, in lines of at most `pixels`: broken between words, and a word longer
+// than a line between its characters, so nothing is ever cut off.
+std::vector<std::string> wrapped(const std::string& written, double pixels, double fontSize) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream words(visible(written));
+    for (std::string word; words >> word;) {
+        const std::string joined = line.empty() ? word : line + " " + word;
+        if (textWidth(joined, fontSize) <= pixels) {
+            line = joined;
+            continue;
+        }
+        if (!line.empty()) lines.push_back(line);
+        while (textWidth(word, fontSize) > pixels) {
+            const size_t cut = fittingBytes(word, pixels, fontSize);
+            lines.push_back(word.substr(0, cut));
+            word.erase(0, cut);
+        }
+        line = word;
+    }
+    if (!line.empty() || lines.empty()) lines.push_back(line);
+    return lines;
+}
 
 struct Scale {
     uint64_t durationMs;
@@ -74,9 +120,10 @@ public:
         body_ << "<rect x=\"" << px(x) << "\" y=\"" << px(y) << "\" width=\"" << px(std::max(w, 1.0)) << "\" height=\""
               << px(h) << "\" fill=\"" << fill << "\"" << extra << "/>\n";
     }
-    void line(double x1, double y1, double x2, double y2, const std::string& stroke, double width) {
+    void line(double x1, double y1, double x2, double y2, const std::string& stroke, double width, bool dashed = false) {
         body_ << "<line x1=\"" << px(x1) << "\" y1=\"" << px(y1) << "\" x2=\"" << px(x2) << "\" y2=\"" << px(y2)
-              << "\" stroke=\"" << stroke << "\" stroke-width=\"" << px(width) << "\"/>\n";
+              << "\" stroke=\"" << stroke << "\" stroke-width=\"" << px(width) << "\"" << (dashed ? " stroke-dasharray=\"3 2\"" : "")
+              << "/>\n";
     }
     void text(double x, double y, const std::string& content, const std::string& style = "") {
         body_ << "<text x=\"" << px(x) << "\" y=\"" << px(y) << "\"" << style << ">" << escaped(content) << "</text>\n";
@@ -84,11 +131,6 @@ public:
     // What follows until endTitled() shows `tooltip` when a viewer hovers over it.
     void titled(const std::string& tooltip) { body_ << "<g><title>" << escaped(tooltip) << "</title>"; }
     void endTitled() { body_ << "</g>\n"; }
-    // A mark with a tooltip.
-    void mark(double x, double y1, double y2, const std::string& colour, const std::string& tooltip) {
-        body_ << "<g><title>" << escaped(tooltip) << "</title><line x1=\"" << px(x) << "\" y1=\"" << px(y1) << "\" x2=\""
-              << px(x) << "\" y2=\"" << px(y2) << "\" stroke=\"" << colour << "\" stroke-width=\"2\"/></g>\n";
-    }
     std::string finish(int height) const {
         std::ostringstream svg;
         svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -158,6 +200,8 @@ void extend(Lane& lane, uint64_t atMs, const std::string& value) {
     lane.segments.push_back({atMs, UINT64_MAX, value});
 }
 
+constexpr const char* kCombatLane = "player in combat";
+
 // The world as the timeline leaves it at each change; a lane for every reading that moves or
 // that the scenario sets away from a quiet world's.
 std::vector<Lane> worldLanes(const Scenario& scenario) {
@@ -165,7 +209,7 @@ std::vector<Lane> worldLanes(const Scenario& scenario) {
     std::vector<Lane> lanes;
     auto sample = [&](uint64_t atMs) {
         ReadingTexts readings = readingsOf(world);
-        readings.insert(readings.begin(), {"player in combat", playerInCombat(world) ? "yes" : ""});
+        readings.insert(readings.begin(), {kCombatLane, playerInCombat(world) ? "yes" : ""});
         if (lanes.empty()) {
             for (const auto& [name, value] : readings) lanes.push_back({name, {}});
         }
@@ -185,9 +229,10 @@ std::vector<Lane> worldLanes(const Scenario& scenario) {
     return shown;
 }
 
+// A lane's name, level with its first row of text.
 void drawLaneName(Picture& svg, double top, double height, const std::string& name, bool shaded) {
-    if (shaded) svg.rect(0, top, kWidth, height, "#f7f7f7");
-    svg.text(kPlotLeft - 8, top + height / 2 + 4, fitted(name, kPlotLeft - 16), " text-anchor=\"end\"");
+    if (shaded) svg.rect(0, top, kWidth, height, kLaneShade);
+    svg.text(kPlotLeft - 8, top + kLaneHeight / 2 + 4, name, " text-anchor=\"end\"");
 }
 
 // A value's text may run on over the segments after it that show nothing.
@@ -198,85 +243,104 @@ double roomForText(const Scale& scale, const Lane& lane, size_t i) {
     return end - scale.x(lane.segments[i].fromMs) - 6;
 }
 
+// A value is written where it fits whole; where it does not, its tooltip carries it.
 double drawWorldLane(Picture& svg, const Scale& scale, const Lane& lane, double top, bool shaded) {
     drawLaneName(svg, top, kLaneHeight, lane.name, shaded);
     const bool flag = lane.isFlag();
-    bool alternate = false;
     for (size_t i = 0; i < lane.segments.size(); ++i) {
         const Segment& s = lane.segments[i];
         if (s.value.empty()) continue;
         const double x1 = scale.x(s.fromMs);
         const double x2 = scale.x(s.toMs);
-        if (flag) {
-            svg.rect(x1, top + 5, x2 - x1, kLaneHeight - 10, lane.name == "player in combat" ? "#e57373" : "#90a4ae");
-            continue;
-        }
         svg.titled(lane.name + ": " + s.value + " from " + std::to_string(s.fromMs) + " ms");
-        svg.rect(x1, top + 3, x2 - x1, kLaneHeight - 6, alternate ? "#bbdefb" : "#e3f2fd", " stroke=\"white\"");
+        if (flag) svg.rect(x1, top + 5, x2 - x1, kLaneHeight - 10, colour(lane.name == kCombatLane ? combat : reading));
+        else svg.rect(x1, top + 3, x2 - x1, kLaneHeight - 6, colour(value), " stroke=\"#c8c8a0\"");
         svg.endTitled();
-        svg.text(x1 + 3, top + kLaneHeight / 2 + 4, fitted(s.value, roomForText(scale, lane, i)), " font-size=\"10\"");
-        alternate = !alternate;
+        if (!flag && textWidth(visible(s.value), kLabelSize) <= roomForText(scale, lane, i)) {
+            svg.text(x1 + 3, top + kLaneHeight / 2 + 4, s.value, " font-size=\"10\"");
+        }
     }
     return top + kLaneHeight;
 }
 
 // --- Lanes of the lines said, one per family
 
-std::vector<std::string> families() {
-    std::vector<std::string> names;
-    for (const SpeakingBlock& block : speakingBlocks()) {
-        if (std::find(names.begin(), names.end(), block.family) == names.end()) names.emplace_back(block.family);
-    }
-    return names;
-}
-
 std::string familyOf(const std::string& line) {
     const CatalogueLine* known = findCatalogueLine(line);
     return known ? std::string(known->blocks[0]->family) : std::string();
 }
 
-// One label for a burst of the same line, said again before its label would end: "NAME ×N".
+// The families the run said a line of or an expectation names a line of, in the tick's order.
+std::vector<std::string> touchedFamilies(const Scenario& scenario, const RunResult& result) {
+    std::set<std::string> touched;
+    for (const SpeechEvent& e : result.speech) touched.insert(familyOf(e.line));
+    for (const Expectation& e : scenario.expectations) {
+        touched.insert(familyOf(e.line));
+        if (e.sameTickAs) touched.insert(familyOf(*e.sameTickAs));
+    }
+    std::vector<std::string> names;
+    for (const SpeakingBlock& block : speakingBlocks()) {
+        const std::string family(block.family);
+        if (touched.count(family) && std::find(names.begin(), names.end(), family) == names.end()) names.push_back(family);
+    }
+    return names;
+}
+
+// A label names one mark, or counts a run of marks of one line that touch: "NAME ×N".
 struct Label {
-    double x;
+    double left;
+    double width;
     std::string text;
-    double left = 0;
-    int row = -1;  // -1: no room, the marks alone show it
-    bool anchoredEnd = false;
+    int row = 0;
 };
 
-std::vector<Label> burstLabels(const std::vector<const SpeechEvent*>& said, const Scale& scale) {
-    std::vector<Label> labels;
-    std::string burstLine;
-    size_t burst = 0;
+std::vector<Label> markLabels(const std::vector<const SpeechEvent*>& said, const Scale& scale) {
+    struct Run {
+        double x;
+        double lastX;
+        size_t count;
+    };
+    std::map<std::string, std::vector<Run>> runs;  // by line
     for (const SpeechEvent* e : said) {
         const double x = scale.x(e->offsetMs);
-        if (!labels.empty() && e->line == burstLine && x <= labels.back().x + 3 + textWidth(labels.back().text)) {
-            labels.back().text = burstLine + " \u00d7" + std::to_string(++burst);
-            continue;
+        std::vector<Run>& ofLine = runs[e->line];
+        if (!ofLine.empty() && x - ofLine.back().lastX <= kMarkWidth) {
+            ofLine.back().lastX = x;
+            ++ofLine.back().count;
+        } else {
+            ofLine.push_back({x, x, 1});
         }
-        burstLine = e->line;
-        burst = 1;
-        labels.push_back({x, e->line});
     }
+    std::vector<Label> labels;
+    for (const auto& [line, ofLine] : runs) {
+        for (const Run& run : ofLine) {
+            const std::string text = run.count == 1 ? line : line + " \u00d7" + std::to_string(run.count);
+            const double width = textWidth(visible(text), kLabelSize);
+            double left = run.x + 3;
+            if (left + width > kWidth - kLabelGap) left = std::max<double>(kPlotLeft, run.lastX - 3 - width);
+            labels.push_back({left, width, text});
+        }
+    }
+    std::sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) { return a.left < b.left; });
     return labels;
 }
 
-// Each label takes the first row where it clears the one before; none past the last row.
+// Each label takes the first row where it clears every label already there; as many rows as
+// the labels need.
 int placeLabels(std::vector<Label>& labels) {
-    std::vector<double> rowEnds(kMaxLabelRows, -1e9);
-    int rowsUsed = 1;
+    std::vector<std::vector<const Label*>> rows;
     for (Label& label : labels) {
-        const double width = textWidth(label.text);
-        label.anchoredEnd = label.x + 3 + width > kWidth - 2;
-        label.left = label.anchoredEnd ? label.x - 3 - width : label.x + 3;
-        for (int r = 0; r < kMaxLabelRows && label.row < 0; ++r) {
-            if (label.left > rowEnds[r] + 4) label.row = r;
-        }
-        if (label.row < 0) continue;
-        rowEnds[label.row] = label.left + width;
-        rowsUsed = std::max(rowsUsed, label.row + 1);
+        auto clears = [&](const std::vector<const Label*>& row) {
+            return std::none_of(row.begin(), row.end(), [&](const Label* other) {
+                return label.left < other->left + other->width + kLabelGap && other->left < label.left + label.width + kLabelGap;
+            });
+        };
+        const auto free = std::find_if(rows.begin(), rows.end(), clears);
+        label.row = static_cast<int>(free - rows.begin());
+        if (free == rows.end()) rows.emplace_back();
+        rows[label.row].push_back(&label);
     }
-    return rowsUsed;
+    return std::max<int>(1, static_cast<int>(rows.size()));
 }
 
 struct Window {
@@ -289,68 +353,110 @@ Window windowOf(const Expectation& e, const ExpectationOutcome& o, const Scale& 
     return {e.fromMs.value_or(0), e.toMs ? std::min<uint64_t>(*e.toMs, scale.durationMs) : scale.durationMs, o.met};
 }
 
-const char* shade(bool met) { return met ? "#a5d6a7" : "#ef9a9a"; }
+Colour verdictColour(bool isMet) { return isMet ? met : missed; }
 
-double drawFamilyLane(Picture& svg, const Scale& scale, const std::string& family, const std::string& colour, const RunResult& result,
-                      const std::vector<Window>& windows, double top, bool shaded) {
+std::string markTooltip(const SpeechEvent& e) {
+    return e.line + " at " + std::to_string(e.offsetMs) + " ms (frame " + std::to_string(e.frame) + ", " + e.voice + ", " + e.record +
+           " record" + (e.alreadySpeaking ? ", asked while already speaking" : "") + ")";
+}
+
+// The lines said as marks, the expectations' windows as a band along the lane's foot (a missed
+// one over a met one), the labels in rows above.
+double drawFamilyLane(Picture& svg, const Scale& scale, const std::string& family, const RunResult& result,
+                      std::vector<Window> windows, double top, bool shaded) {
     std::vector<const SpeechEvent*> said;
     for (const SpeechEvent& e : result.speech) {
         if (familyOf(e.line) == family) said.push_back(&e);
     }
-    std::vector<Label> labels = burstLabels(said, scale);
-    const double height = kLaneHeight + (placeLabels(labels) - 1) * kLabelRowHeight;
+    std::vector<Label> labels = markLabels(said, scale);
+    const double height = kLaneHeight + (placeLabels(labels) - 1) * kRowHeight;
     drawLaneName(svg, top, height, family, shaded);
+    std::stable_partition(windows.begin(), windows.end(), [](const Window& w) { return w.met; });
     for (const Window& w : windows) {
-        svg.rect(scale.x(w.fromMs), top + 1, scale.x(w.toMs) - scale.x(w.fromMs), height - 2, shade(w.met), " fill-opacity=\"0.45\"");
+        svg.rect(scale.x(w.fromMs), top + height - 5, scale.x(w.toMs) - scale.x(w.fromMs), 4, colour(verdictColour(w.met)));
     }
     for (const SpeechEvent* e : said) {
-        svg.mark(scale.x(e->offsetMs), top + 2, top + height - 2, colour,
-                 e->line + " at " + std::to_string(e->offsetMs) + " ms (frame " + std::to_string(e->frame) + ", " + e->voice + ", " +
-                     e->record + " record)");
+        const double x = scale.x(e->offsetMs);
+        svg.titled(markTooltip(*e));
+        svg.line(x, top + 2, x, top + height - 6, colour(e->alreadySpeaking ? overSpeech : heard), kMarkWidth, e->alreadySpeaking);
+        svg.endTitled();
     }
     // Over the marks, with a white halo, so dense marks never hide a name.
     for (const Label& label : labels) {
-        if (label.row < 0) continue;
-        svg.text(label.anchoredEnd ? label.left + textWidth(label.text) : label.left, top + 14 + label.row * kLabelRowHeight, label.text,
-                 std::string(" font-size=\"10\" fill=\"") + colour + "\" stroke=\"white\" stroke-width=\"3\" paint-order=\"stroke\"" +
-                     (label.anchoredEnd ? " text-anchor=\"end\"" : ""));
+        svg.text(label.left, top + 14 + label.row * kRowHeight, label.text,
+                 " font-size=\"10\" fill=\"#222\" stroke=\"white\" stroke-width=\"3\" paint-order=\"stroke\"");
     }
     return top + height;
 }
 
-// --- Expectations, one row each
+// --- Expectations, one row each: the window as a bar, the words under it
 
 double drawExpectation(Picture& svg, const Scale& scale, const Window& w, const ExpectationOutcome& o, double top, bool shaded) {
-    drawLaneName(svg, top, kLaneHeight, o.met ? "met" : "MISSED", shaded);
-    const double x1 = scale.x(w.fromMs);
-    const double x2 = scale.x(w.toMs);
-    svg.rect(x1, top + 3, x2 - x1, kLaneHeight - 6, shade(w.met));
-    const std::string text = o.description + ": " + o.detail;
-    const double room = kPlotRight - kPlotLeft - 8;
-    const double width = std::min(textWidth(text), room);
-    const double x = std::clamp(x1 + 4, kPlotLeft + 4.0, kPlotRight - 4 - width);
-    svg.text(x, top + kLaneHeight / 2 + 4, fitted(text, room), " font-size=\"10\"");
-    return top + kLaneHeight;
+    const std::vector<std::string> lines = wrapped(o.description + ": " + o.detail, kPlotRight - kPlotLeft - 8, kLabelSize);
+    const double height = 10 + lines.size() * kRowHeight + 2;
+    if (shaded) svg.rect(0, top, kWidth, height, kLaneShade);
+    svg.text(kPlotLeft - 8, top + 19, o.met ? "met" : "MISSED", " text-anchor=\"end\"");
+    svg.rect(scale.x(w.fromMs), top + 3, scale.x(w.toMs) - scale.x(w.fromMs), 5, colour(verdictColour(w.met)));
+    for (size_t i = 0; i < lines.size(); ++i) svg.text(kPlotLeft + 4, top + 19 + i * kRowHeight, lines[i], " font-size=\"10\"");
+    return top + height;
 }
 
+// --- The title, the verdict and the legend
+
 std::string verdict(const RunResult& result, const std::vector<ExpectationOutcome>& outcomes) {
-    const auto met = std::count_if(outcomes.begin(), outcomes.end(), [](const ExpectationOutcome& o) { return o.met; });
-    const bool passed = result.error.empty() && met == static_cast<std::ptrdiff_t>(outcomes.size());
-    std::string text = std::string(passed ? "PASS" : "FAIL") + ": " + std::to_string(met) + " of " + std::to_string(outcomes.size()) +
+    const auto metCount = std::count_if(outcomes.begin(), outcomes.end(), [](const ExpectationOutcome& o) { return o.met; });
+    const auto overSpeechCount =
+        std::count_if(result.speech.begin(), result.speech.end(), [](const SpeechEvent& e) { return e.alreadySpeaking; });
+    const bool passed = result.error.empty() && metCount == static_cast<std::ptrdiff_t>(outcomes.size());
+    std::string text = std::string(passed ? "PASS" : "FAIL") + ": " + std::to_string(metCount) + " of " + std::to_string(outcomes.size()) +
                        " expectations met, " + std::to_string(result.speech.size()) + " lines";
+    if (overSpeechCount) text += " (" + std::to_string(overSpeechCount) + " asked while already speaking)";
     if (!result.error.empty()) text += "; RUN FAILED: " + result.error;
     return text;
 }
 
+double drawWrapped(Picture& svg, double top, const std::string& text, double fontSize, double widthSize, const std::string& style) {
+    for (const std::string& line : wrapped(text, kWidth - 24, widthSize)) {
+        top += fontSize + 5;
+        svg.text(12, top, line, style);
+    }
+    return top;
+}
+
+// A swatch and its meaning for every colour, in rows across the picture.
+double drawLegend(Picture& svg, double top) {
+    constexpr double kSwatch = 18;
+    double x = 12;
+    for (size_t i = 0; i < std::size(kColours); ++i) {
+        const auto c = static_cast<Colour>(i);
+        const std::string meaning(kColours[i].meaning);
+        const double width = kSwatch + 4 + textWidth(meaning, kLabelSize) + 16;
+        if (x + width > kWidth - 12) {
+            x = 12;
+            top += kRowHeight + 4;
+        }
+        if (c == heard || c == overSpeech) svg.line(x + kSwatch / 2, top - 9, x + kSwatch / 2, top + 2, colour(c), kMarkWidth, c == overSpeech);
+        else svg.rect(x, top - 8, kSwatch, 9, colour(c), c == value ? " stroke=\"#c8c8a0\"" : "");
+        svg.text(x + kSwatch + 4, top, meaning, " font-size=\"10\"");
+        x += width;
+    }
+    return top;
+}
+
 }  // namespace
+
+std::span<const PictureColour> pictureColours() { return kColours; }
+
+double textWidth(std::string_view shown, double fontSize) { return characters(shown) * kCharEm * fontSize; }
 
 std::string svgTimeline(const Scenario& scenario, const RunResult& result, const std::vector<ExpectationOutcome>& outcomes) {
     const Scale scale{std::max<uint64_t>(scenario.durationMs, 1)};
     Picture svg;
-    svg.text(12, 22, fitted(scenario.name, kWidth - 24), " font-size=\"15\" font-weight=\"bold\"");
-    svg.text(12, 40, fitted(scenario.file + " \u2014 " + verdict(result, outcomes), kWidth - 24), " fill=\"#555\"");
-    const double axisTop = 72;
-    double y = axisTop + 4;
+    double y = drawWrapped(svg, 0, scenario.name, 15, 15 * kBoldEm / kCharEm, " font-size=\"15\" font-weight=\"bold\"");
+    y = drawWrapped(svg, y, scenario.file + " \u2014 " + verdict(result, outcomes), 11, 11, std::string(" fill=\"") + kMutedText + "\"");
+    y = drawLegend(svg, y + 18);
+    const double axisTop = y + 26;
+    y = axisTop + 4;
     bool shaded = false;
     auto section = [&](const char* title) {
         svg.text(8, y + 14, title, " font-weight=\"bold\" fill=\"#333\"");
@@ -367,10 +473,13 @@ std::string svgTimeline(const Scenario& scenario, const RunResult& result, const
         const std::string family = familyOf(scenario.expectations[i].line);
         if (!family.empty()) windowsByFamily[family].push_back(windowOf(scenario.expectations[i], outcomes[i], scale));
     }
-    const std::vector<std::string> names = families();
-    for (size_t i = 0; i < names.size(); ++i) {
-        y = drawFamilyLane(svg, scale, names[i], kFamilyColours[i % std::size(kFamilyColours)], result, windowsByFamily[names[i]], y,
-                           shaded = !shaded);
+    const std::vector<std::string> families = touchedFamilies(scenario, result);
+    if (families.empty()) {
+        svg.text(kPlotLeft + 4, y + 15, "none, and none expected of a family", " font-size=\"10\"");
+        y += kLaneHeight;
+    }
+    for (const std::string& family : families) {
+        y = drawFamilyLane(svg, scale, family, result, windowsByFamily[family], y, shaded = !shaded);
     }
 
     if (!outcomes.empty()) section("expectations");

@@ -59,9 +59,30 @@ std::string playerSpeech(const SimPed& p) {
     return text;
 }
 
+// The tasks the triggers ask about (lines/looting.cpp, lines/shelf_purchase.cpp), by what the
+// player does while they run.
+std::string taskName(int32_t task) {
+    constexpr std::pair<int32_t, const char*> kAsked[] = {{410, "buying"}, {445, "looting"}, {631, "browsing a shop"}};
+    for (const auto& [number, name] : kAsked) {
+        if (number == task) return std::to_string(task) + " " + name;
+    }
+    return std::to_string(task);
+}
+
 std::string tasks(const std::set<int32_t>& active) {
     std::string text;
-    for (const int32_t task : active) text += (text.empty() ? "" : ", ") + std::to_string(task);
+    for (const int32_t task : active) text += (text.empty() ? "" : ", ") + taskName(task);
+    return text;
+}
+
+// Who sees whom, one way of seeing: "gunman \u2192 player, ...", the player first.
+std::string sightings(const World& w, std::set<std::string> SimPed::*seen) {
+    std::string text;
+    auto add = [&](const SimPed& ped) {
+        for (const std::string& id : ped.*seen) text += (text.empty() ? "" : ", ") + ped.id + " \u2192 " + id;
+    };
+    add(w.player);
+    for (const SimPed& ped : w.peds) add(ped);
     return text;
 }
 
@@ -100,6 +121,9 @@ ReadingTexts readingsOf(const World& w) {
         {"peds in combat", pedsWhere(w, fighting, "fighting")},
         {"peds shooting", pedsWhere(w, shooting, "shooting")},
         {"peds dead", pedsWhere(w, dead, "dead")},
+        {"sees", sightings(w, &SimPed::sees)},
+        {"sees in front", sightings(w, &SimPed::seesInFront)},
+        {"in combat, sees", sightings(w, &SimPed::combatSees)},
         {"vehicles", vehicleSpeeds(w)},
         {"wind", number(r.wind) + " m/s"},
         {"money", std::to_string(r.money)},

@@ -47,11 +47,17 @@ printf '{"name": "<b> & \\"q\\" %s", "duration_ms": 2000, "expect": [{"line": "*
 "$sim" run "$work/marks.json" --svg "$work/marks.svg" >/dev/null || fail "the scenario with marks in its texts did not run"
 xmllint --noout --relaxng tests/svg_subset.rng "$work/marks.svg" 2>/dev/null || fail "texts with XML marks or long UTF-8 make an ill-formed picture"
 
-# A missed expectation is shaded as missed, a met one as met.
+# A missed expectation is marked as missed, a met one as met, in the colours the legend gives them.
 printf '{"name": "m", "duration_ms": 2000, "expect": [{"line": "WON_FIGHT", "from_ms": 500}, {"line": "*", "count": 0}]}' >"$work/missed.json"
 "$sim" run "$work/missed.json" --svg "$work/missed.svg" >/dev/null
-[[ $(grep -c 'fill="#ef9a9a"' "$work/missed.svg") -ge 2 && $(grep -c 'fill="#a5d6a7"' "$work/missed.svg") -ge 1 ]] ||
-  fail "the missed and the met expectation are not shaded apart"
+legend_colour() {  # the fill of the swatch beside a legend text
+  grep -B1 ">$1<" "$work/missed.svg" | head -1 | sed -E 's/.*fill="(#[0-9a-f]+)".*/\1/'
+}
+met=$(legend_colour "an expectation met")
+missed=$(legend_colour "an expectation missed")
+[[ $met == \#* && $missed == \#* && $met != "$missed" ]] || fail "the legend gives no two colours for met and missed ($met, $missed)"
+[[ $(grep -c "fill=\"$missed\"" "$work/missed.svg") -ge 3 && $(grep -c "fill=\"$met\"" "$work/missed.svg") -ge 2 ]] ||
+  fail "the missed and the met expectation are not marked apart"
 grep -q '>MISSED<' "$work/missed.svg" || fail "the missed expectation is not named as missed"
 
 readme_picture=docs/demo_ambush.svg

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 
 #include "sim/json_trace.h"
 #include "sim/runner.h"
+#include "emulator/line_catalogue.h"
 #include "emulator/natives.h"
 #include "host/scripthook.h"
 #include "tests/sim_support.h"
@@ -139,7 +141,7 @@ TEST(JsonTrace, OutPointersShowWhatTheGameWrote) {
     for (const json& record : t.records) {
         if (record["kind"] != "call") continue;
         if (record["native"] == "GET_CURRENT_PED_WEAPON" && record["args"][1]["to"] == "weaponSlots[0]") {
-            EXPECT_EQ(record["args"][1]["after"], "0x169F59F7");  // weapon_revolver_cattleman
+            EXPECT_EQ(record["args"][1]["after"], json::parse(R"({"hash": "0x169F59F7", "name": "weapon_revolver_cattleman"})"));
             sawWeapon = true;
         }
         if (record["native"] == "GET_PED_LAST_WEAPON_IMPACT_COORD" && record["result"] == 1) {
@@ -149,6 +151,87 @@ TEST(JsonTrace, OutPointersShowWhatTheGameWrote) {
     }
     EXPECT_TRUE(sawWeapon);
     EXPECT_TRUE(sawImpact);
+}
+
+// The first call record of `native`, null when there is none.
+const json* firstCall(const std::vector<json>& records, const std::string& native) {
+    for (const json& record : records) {
+        if (record["kind"] == "call" && record["native"] == native) return &record;
+    }
+    return nullptr;
+}
+
+TEST(JsonTrace, PedsAndVehiclesGoByTheirIdsBesideTheirHandles) {
+    const Traced t = traced(R"({"name": "t", "duration_ms": 1000, "vehicles": [{"id": "wagon", "speed": 3.0}],
+        "player": {"vehicle": "wagon", "in_combat": true}, "world": {"pressed": {"0": ["INPUT_VEH_DRAFT_ACCELERATE"]}},
+        "peds": [{"id": "foe", "pos": [20, 0, 0], "combat_with": ["player"]}]})");
+    std::set<std::string> seen;
+    for (const json& record : t.records) {
+        if (record["kind"] != "call") continue;
+        for (const json& value : record["args"]) {
+            if (value.is_object() && value.contains("handle")) seen.insert(value.dump());
+        }
+        if (record.contains("result") && record["result"].is_object()) seen.insert(record["result"].dump());
+    }
+    const std::set<std::string> expected = {R"({"handle":16,"id":"player"})", R"({"handle":256,"id":"foe"})",
+                                            R"({"handle":16384,"id":"wagon"})"};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(JsonTrace, HashesGoByTheNamesTheScenarioAndThePluginKnow) {
+    const Traced t = traced(R"({"name": "t", "duration_ms": 1000, "player": {"in_combat": true},
+        "peds": [{"id": "foe", "group": "REL_GANG_DEL_LOBOS", "pos": [20, 0, 0], "combat_with": ["player"]},
+                 {"id": "friend", "group": "REL_GANG_DUTCHS", "pos": [2, 0, 0]},
+                 {"id": "stranger", "group": 1234, "pos": [40, 0, 0]}]})");
+    std::map<std::string, json> groups;  // by ped id
+    for (const json& record : t.records) {
+        if (record["kind"] == "call" && record["native"] == "GET_PED_RELATIONSHIP_GROUP_HASH") groups[record["args"][0]["id"]] = record["result"];
+    }
+    EXPECT_EQ(groups["foe"], json::parse(R"({"hash": "0xA459C1AB", "name": "REL_GANG_DEL_LOBOS"})")) << "the scenario's own name";
+    EXPECT_EQ(groups["friend"], json::parse(R"({"hash": "0x3D714F12", "name": "REL_GANG_DUTCHS"})"));
+    EXPECT_EQ(groups["stranger"], "0x000004D2") << "a hash no one named stays bare";
+    // A control the scenario never names, by the name the plug-in knows; one whose name we
+    // do not know, bare.
+    std::set<std::string> pressedAsked;
+    for (const json& record : t.records) {
+        if (record["kind"] == "call" && record["native"] == "IS_CONTROL_PRESSED") pressedAsked.insert(record["args"][1].dump());
+    }
+    EXPECT_TRUE(pressedAsked.count(R"({"hash":"0xF84FA74F","name":"INPUT_AIM"})")) << *pressedAsked.begin();
+    const json* enabled = firstCall(t.records, "IS_CONTROL_ENABLED");
+    ASSERT_NE(enabled, nullptr);
+    EXPECT_EQ(enabled->at("args")[1], "0x8FD015D8");
+}
+
+// A wait of the whole run's, one record each, in the block that waited.
+TEST(JsonTrace, EveryWaitIsARecordOfItsOwn) {
+    const Traced t = traced(R"({"name": "t", "duration_ms": 4000, "player": {"tasks": [445]}, "game_random": {"mode": "high"},
+        "peds": [{"id": "micah", "group": "REL_GANG_DUTCHS", "pos": [3, 0, 0]}, {"id": "body", "dead": true, "pos": [0.2, 0, 0]}]})");
+    ASSERT_FALSE(t.result.speech.empty()) << "no looting line, so no wait inside the tick";
+    uint64_t waits = 0;
+    for (const sim::HostCall& call : t.result.hostCalls) waits += call.function == "scriptWait" ? call.repeats : 0;
+    EXPECT_EQ(countKind(t.records, "wait"), waits);
+    std::map<uint64_t, std::set<std::string>> blocksByLength;
+    for (const json& record : t.records) {
+        if (record["kind"] == "wait") blocksByLength[record["ms"]].insert(record["block"]["name"]);
+    }
+    const std::map<uint64_t, std::set<std::string>> expected = {{0, {"end_of_tick"}}, {1000, {"looting"}}};
+    EXPECT_EQ(blocksByLength, expected);
+}
+
+TEST(JsonTrace, TheLinuxBuildNamesTheBlockOfEveryCall) {
+    const Traced& t = fightTrace();
+    const json* first = firstCall(t.records, "GET_GAME_TIMER");
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->at("block").is_null()) << "the script's start belongs to no block: " << *first;
+    size_t speechCalls = 0;
+    for (const json& record : t.records) {
+        if (&record != first) { ASSERT_TRUE(record["block"].is_object()) << record; }
+        if (record["kind"] != "call" || record["native"] != "PLAY_PED_AMBIENT_SPEECH_NATIVE") continue;
+        const sim::SpeechEvent& said = t.result.speech.at(speechCalls++);
+        EXPECT_EQ(record["block"]["number"], said.block);
+        EXPECT_EQ(record["block"]["name"], sim::findCatalogueLine(said.line)->blocks[0]->trigger) << record;
+    }
+    EXPECT_EQ(speechCalls, t.result.speech.size());
 }
 
 TEST(JsonTrace, AWindowKeepsExactlyTheRecordsOfItsGameTime) {

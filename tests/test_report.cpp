@@ -53,4 +53,53 @@ TEST(Report, HeadsEveryColumnAndPrintsTheDescriptionUnderTheName) {
     EXPECT_EQ(lines[7], "   [met]    \"spurs_horse_blizzard\" once: 1 seen at +0 ms");
 }
 
+// Three requests of one line, the second made while the first still played.
+sim::RunResult threeRequestsOneOverSpeech() {
+    sim::RunResult result;
+    for (const auto& [atMs, over] : {std::pair{1000u, false}, std::pair{1500u, true}, std::pair{9000u, false}}) {
+        sim::SpeechEvent e;
+        e.offsetMs = atMs;
+        e.line = "WON_FIGHT";
+        e.voice = "arthur";
+        e.record = "main";
+        e.alreadySpeaking = over;
+        result.speech.push_back(e);
+    }
+    return result;
+}
+
+TEST(Report, AnExpectationCountsEveryRequestOrOnlyThoseAskedInSilence) {
+    struct Case {
+        const char* fields;
+        bool met;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {R"("count": 3)", true, "3 seen at +1000, 1500, 9000 ms"},
+        {R"("count": 3, "requests": "all")", true, "3 seen at +1000, 1500, 9000 ms"},
+        {R"("count": 2, "requests": "in_silence")", true,
+         "2 seen at +1000, 9000 ms (and 1 asked while already speaking, not counted)"},
+        {R"("count": 3, "requests": "in_silence")", false,
+         "2 seen at +1000, 9000 ms (and 1 asked while already speaking, not counted)"},
+        {R"("min_gap_ms": 1000, "requests": "in_silence")", true,
+         "2 seen at +1000, 9000 ms (and 1 asked while already speaking, not counted)"},
+        {R"("min_gap_ms": 1000)", false, "3 seen at +1000, 1500, 9000 ms; a gap of 500 ms before +1500 ms"},
+    };
+    for (const Case& c : cases) {
+        const sim::Scenario scenario = simtest::scenario(
+            std::string(R"({"name": "t", "duration_ms": 10000, "expect": [{"line": "WON_FIGHT", )") + c.fields + "}]}");
+        const std::vector<sim::ExpectationOutcome> outcomes = sim::checkExpectations(scenario, threeRequestsOneOverSpeech());
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].met, c.met) << c.fields;
+        EXPECT_EQ(outcomes[0].detail, c.detail) << c.fields;
+    }
+}
+
+TEST(Report, SaysWhenAnExpectationCountsOnlyRequestsAskedInSilence) {
+    const sim::Scenario scenario = simtest::scenario(
+        R"({"name": "t", "duration_ms": 100, "expect": [{"line": "WON_FIGHT", "count": 1, "requests": "in_silence"}]})");
+    EXPECT_EQ(sim::checkExpectations(scenario, sim::RunResult{})[0].description,
+              "\"WON_FIGHT\" once, counting only those asked in silence");
+}
+
 }  // namespace
