@@ -1,6 +1,7 @@
 #include "core/snapshot.h"
 
 #include "core/distance.h"
+#include "core/explain.h"
 #include "core/shared_state.h"
 #include "host/natives.h"
 #include "host/platform.h"
@@ -11,6 +12,7 @@ namespace {
 constexpr int32_t kWeaponAttachPoints[kWeaponSlotCount] = {0, 1, 2, 3, 3, 6, 7, 8, 9, 10, 13};
 constexpr int32_t kStandingGlobal = 11170;
 constexpr float kCensusRangeM = 100.0f;
+constexpr int32_t kSeveralHostiles = 2;
 
 int32_t readStanding() {
     const uint64_t* cell = getGlobalPtr(kStandingGlobal);
@@ -60,13 +62,17 @@ namespace {
 bool countsAsHostile(Ped ped, Ped playerPed) {
     const Hash group = pedRelationshipGroup(ped);
     const bool player = isPedAPlayer(ped);
-    if (group == kCompanionGroup || player) return false;
+    if (DRAWL_STOPS("a companion (`group` REL_GANG_DUTCHS)", group == kCompanionGroup) ||
+        DRAWL_STOPS("`is_player`", player)) {
+        return false;
+    }
     const Vec3 playerPos = entityCoords(playerPed);
-    if (!isWithin(distance3d(playerPos, entityCoords(ped)), kCensusRangeM)) return false;
-    if (!isPedInCombat(ped, 0)) return false;
+    const bool near = isWithin(distance3d(playerPos, entityCoords(ped)), kCensusRangeM);
+    if (!DRAWL_NEEDS("beyond {} m (`pos`)", near, kCensusRangeM)) return false;
+    if (!DRAWL_NEEDS("not `in_combat`", isPedInCombat(ped, 0))) return false;
     const bool human = isPedHuman(ped);
     const bool dead = isPedDeadOrDying(ped);
-    return human && !dead;
+    return DRAWL_NEEDS("not `human`", human) && !DRAWL_STOPS("`dead`", dead);
 }
 
 }  // namespace
@@ -75,8 +81,11 @@ void runHostileCensus() {
     // A count, not a text of list indices: where a lone enemy stands in the game's list
     // says nothing about how many enemies there are.
     int32_t hostiles = 0;
+    DRAWL_PATH("multipleEnemies: a hostile");
     for (int32_t i = 0; i < tick.pedCount; ++i) {
+        DRAWL_PED(tick.peds[i]);
         if (countsAsHostile(tick.peds[i], tick.playerPed)) ++hostiles;
     }
-    tick.multipleEnemies = hostiles >= 2;
+    DRAWL_PATH("multipleEnemies");
+    tick.multipleEnemies = DRAWL_AT_LEAST("hostiles counted", hostiles, kSeveralHostiles);
 }

@@ -58,6 +58,9 @@ struct Block {
     int32_t maxLinesPerTick;
     std::span<const Rest> rests;
     Spacing spacing;
+    // The shared values the block decides for the blocks after it (and, in the next tick, those
+    // before it): the tools follow a test that reads one back to the block's own tests.
+    std::span<const std::string_view> decides = {};
 };
 
 // --- Families
@@ -156,6 +159,8 @@ inline constexpr Rest kMissedShotRests[] = {
 };
 
 inline constexpr Rest kFightTrackerRests[] = {{"fight_second_gate", Clock::tickCount, Length::fixed, 1000}};
+inline constexpr std::string_view kFightTrackerDecides[] = {"fightSeconds", "inCombat", "tauntReady", "enemyFar"};
+inline constexpr std::string_view kCensusDecides[] = {"multipleEnemies"};
 
 inline constexpr LineUse kTauntLines[] = {
     {"PLAYER_TAUNT_LAW_POS_NEAR"},
@@ -189,7 +194,7 @@ inline constexpr int32_t kNextTick = 1;
 // --- The tick, in order
 inline constexpr Block kTick[] = {
     {"snapshot", "takeTickSnapshot", {}, {}, 0, {}, {}},
-    {"hostile_census", "runHostileCensus", {}, {}, 0, {}, {}},
+    {"hostile_census", "runHostileCensus", {}, {}, 0, {}, {}, kCensusDecides},
     {"blizzard_spur", "blizzardSpurLine", kRiding, kBlizzardLines, 1, kBlizzardRests,
      {"blizzard", "blizzard_rest", Clock::tickCount, 0, 0, false,
       "the blizzard line rests at least 30000 s of tick count"}},
@@ -233,7 +238,7 @@ inline constexpr Block kTick[] = {
     {"missed_shot", "missedShotLines", kGunfire, kMissedShotLines, 1, kMissedShotRests,
      {"missed shot", "missed_shot_dwell", Clock::gameTimer, 0, kNextTick, false,
       "each chance stamps the 500 ms dwell afresh at the next qualifying tick"}},
-    {"fight_tracker", "trackFight", {}, {}, 0, kFightTrackerRests, {}},
+    {"fight_tracker", "trackFight", {}, {}, 0, kFightTrackerRests, {}, kFightTrackerDecides},
     {"combat_taunts", "tauntFoes", kTaunts, kTauntLines, 2, kTauntRests,
      {"", "", Clock::tickCount, 0, 0, false,
       "no least spacing between lines: taunts come in bursts, and the soak holds the pauses between them "
@@ -333,6 +338,16 @@ consteval SaidLine said(const Block& owner, std::string_view line, Records recor
     }
     lineMissingFromItsBlockRowInTheTriggerRegistry();
     return SaidLine{nullptr, false};
+}
+
+// The number of the block that decides a shared value, or 0 for a value no block decides.
+constexpr int32_t deciderOf(std::string_view value) {
+    for (int32_t i = 0; i < kBlockCount; ++i) {
+        for (std::string_view decided : kTick[i].decides) {
+            if (decided == value) return i + 1;
+        }
+    }
+    return 0;
 }
 
 consteval const Rest& rest(const Block& owner, std::string_view name) {

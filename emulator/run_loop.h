@@ -19,11 +19,23 @@ namespace sim {
 // take ways of their own has a verdict for its common tests and one for each way it took.
 struct BlockVerdict {
     uint64_t tick = 0;
-    uint32_t offsetMs = 0;
+    uint32_t offsetMs = 0;     // when the block began
+    uint32_t tickStartMs = 0;  // when its tick began: earlier after a wait inside the tick
     int32_t block = 0;
     std::string path;     // the line (or `PREFIX*`) whose own tests these are; empty for the common ones
     std::string subject;  // the ped or pair of a scan that got furthest, by the stage's ids
     std::string stop;
+    std::string follows;  // the shared value the stop read, whose owner's verdict says more
+};
+
+// A test the explain hooks made, in the asking order of its block's way: what the reference
+// of the triggers lists. A value that was the same every time it was made is a constant.
+struct TestSeen {
+    int32_t block = 0;
+    std::string path;
+    std::string stop;  // as the hook writes it, with its `{}` places and `[value]` marks
+    double values[2] = {};
+    bool varied[2] = {};
 };
 
 struct RunOptions {
@@ -36,6 +48,7 @@ struct RunResult {
     std::vector<HostCall> hostCalls;
     std::vector<NativeCallRecord> trace;
     std::vector<BlockVerdict> verdicts;  // in tick order, for the blocks an observer was asked about
+    std::vector<TestSeen> testsSeen;     // block by block, for a recorder asked to collect them
     std::string error;  // empty when the run went through
     uint64_t frames = 0;
     uint64_t ticks = 0;

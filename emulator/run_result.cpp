@@ -19,7 +19,10 @@ public:
     }
     template <typename Number>
     ResultWriter& number(Number value) {
-        text_ += std::to_string(value);
+        // The shortest digits that read back as the same value, for floating point too.
+        char digits[64];
+        const auto written = std::to_chars(digits, digits + sizeof digits, value);
+        text_.append(digits, written.ptr);
         text_ += ' ';
         return *this;
     }
@@ -101,6 +104,11 @@ std::string serializeResult(const RunResult& r) {
     }
     for (const BlockVerdict& v : r.verdicts) {
         out.kind('W').number(v.tick).number(v.offsetMs).number(v.block).text(v.path).text(v.subject).text(v.stop);
+        out.text(v.follows).number(v.tickStartMs);
+    }
+    for (const TestSeen& t : r.testsSeen) {
+        out.kind('U').number(t.block).text(t.path).text(t.stop).number(t.values[0]).number(t.values[1]);
+        out.flag(t.varied[0]).flag(t.varied[1]);
     }
     out.kind('F').number(r.frames).number(r.ticks).number(r.nativeCalls).text(r.error);
     return out.take();
@@ -128,6 +136,11 @@ RunResult deserializeResult(const std::string& text) {
             } else if (kind == 'W') {
                 BlockVerdict& v = r.verdicts.emplace_back();
                 in.number(v.tick).number(v.offsetMs).number(v.block).text(v.path).text(v.subject).text(v.stop);
+                in.text(v.follows).number(v.tickStartMs);
+            } else if (kind == 'U') {
+                TestSeen& t = r.testsSeen.emplace_back();
+                in.number(t.block).text(t.path).text(t.stop).number(t.values[0]).number(t.values[1]);
+                in.flag(t.varied[0]).flag(t.varied[1]);
             } else if (kind == 'F') {
                 in.number(r.frames).number(r.ticks).number(r.nativeCalls).text(r.error);
                 in.end();

@@ -61,9 +61,9 @@ bool playerJustHitSomeone() {
 
 // The second way never leads to a line, so the first way's tests tell why none came.
 bool tauntWayOpen() {
-    if (DRAWL_NEEDS("no taunt ready", fight.tauntReady) &&
+    if (DRAWL_NEEDS("no taunt ready [tauntReady]", fight.tauntReady) &&
         !DRAWL_STOPS("pause until tick count {u}", gates.tauntCooldown.set, gates.tauntCooldown.deadline) &&
-        DRAWL_NEEDS("speech gate closed", tick.speechGate)) {
+        DRAWL_NEEDS("speech gate closed (`mission_flag` with `utopia1_loaded`)", tick.speechGate)) {
         return true;
     }
     return playerJustHitSomeone();
@@ -101,7 +101,7 @@ void tauntEnemies(const FoeLines& lines) {
 }  // namespace
 
 void tauntFoes() {
-    if (!DRAWL_AT_LEAST("fight seconds", fight.fightSeconds, kTauntAfterFightSeconds)) return;
+    if (!DRAWL_AT_LEAST("fight seconds [fightSeconds]", fight.fightSeconds, kTauntAfterFightSeconds)) return;
     if (!tauntWayOpen()) return;
 
     const Ped player = tick.playerPed;
@@ -109,20 +109,20 @@ void tauntFoes() {
     const int32_t wantedLevel = playerWantedLevel(tick.playerIndex);
     clearPlayerHasDamagedNonAnimalPed(player);
 
-    if (DRAWL_STOPS("drew a pause", percentDraw() <= kPauseChanceMax)) {
+    if (DRAWL_STOPS("drew a pause (`crt_rand`)", percentDraw() <= kPauseChanceMax)) {
         gates.tauntCooldown.deadline = static_cast<int32_t>(systemTickCount());
         extendTauntDeadline();
         return;
     }
-    if (DRAWL_STOPS("player climbing, swimming, in melee or ragdoll", playerTooBusyToTaunt(player)) ||
-        !DRAWL_NEEDS("no taunt ready", fight.tauntReady)) {
+    if (DRAWL_STOPS("player `climbing`, `swimming`, in `melee` or `ragdoll`", playerTooBusyToTaunt(player)) ||
+        !DRAWL_NEEDS("no taunt ready [tauntReady]", fight.tauntReady)) {
         return;
     }
 
     DRAWL_PATH("PLAYER_TAUNT_LAW_*");
-    if (DRAWL_NEEDS("law draw below {}", percentDraw() >= kLawTauntDrawMin, kLawTauntDrawMin) &&
-        !DRAWL_STOPS("last ped of group 0xCB2DC17A fighting the player", fight.groupFoeFlag) &&
-        DRAWL_NEEDS("wanted level {} not above 0", wantedLevel > 0, wantedLevel)) {
+    if (DRAWL_NEEDS("law draw below {} (`crt_rand`)", percentDraw() >= kLawTauntDrawMin, kLawTauntDrawMin) &&
+        !DRAWL_STOPS("last ped of `group` REL_BOUNTY_HUNTER fighting the player", fight.groupFoeFlag) &&
+        DRAWL_NEEDS("`wanted_level` {} not above 0", wantedLevel > 0, wantedLevel)) {
         tauntLaw();
     } else {
         tauntEnemies(tick.multipleEnemies ? kMultipleEnemiesLines : kSingleEnemyLines);

@@ -1,6 +1,7 @@
 #include "fight/fight_tracker.h"
 
 #include "core/distance.h"
+#include "core/explain.h"
 #include "core/shared_state.h"
 #include "core/trigger_registry.h"
 #include "host/natives.h"
@@ -18,7 +19,9 @@ bool isFoeOfPlayer(Ped ped, Ped player) { return isPedInCombat(ped, player); }
 
 // A living human in combat with the player.
 bool isLivingHumanFoe(Ped ped, Ped player) {
-    return !isPedDeadOrDying(ped) && isFoeOfPlayer(ped, player) && isPedHuman(ped);
+    return !DRAWL_STOPS("`dead`", isPedDeadOrDying(ped)) &&
+           DRAWL_NEEDS("not in combat with the player (`combat_with`)", isFoeOfPlayer(ped, player)) &&
+           DRAWL_NEEDS("not `human`", isPedHuman(ped));
 }
 
 bool isBusyMoving(Ped player) {
@@ -37,7 +40,12 @@ double groundDistance(Entity from, Entity to) {
 // Counts a second of gunfight at most once per second of tick-count time, judged on the
 // state the previous tick left.
 void countFightSecond() {
-    if (gates.fightSecondGate.set || !fight.inCombat || !fight.fightEngaged) return;
+    DRAWL_PATH("fightSeconds");
+    if (DRAWL_STOPS("counted a second until tick count {u}", gates.fightSecondGate.set, gates.fightSecondGate.deadline) ||
+        !DRAWL_NEEDS("player not `in_combat` in the tick before", fight.inCombat) ||
+        !DRAWL_NEEDS("no ped but the player `shooting` yet in this fight", fight.fightEngaged)) {
+        return;
+    }
     gates.fightSecondGate.set = true;
     gates.fightSecondGate.deadline = static_cast<int32_t>(systemTickCount());
     advanceFightSecond();
@@ -45,7 +53,8 @@ void countFightSecond() {
 }
 
 void updateCombatStatus(Ped player) {
-    if (isPedInCombat(player, 0)) {
+    DRAWL_PATH("inCombat");
+    if (DRAWL_NEEDS("player not `in_combat`", isPedInCombat(player, 0))) {
         fight.inCombat = true;
         return;
     }
@@ -75,30 +84,47 @@ void followAim(Ped player) {
     aim.aimTargetDistance = groundDistance(player, aim.aimTarget);
 }
 
+bool armedInAnEngagedFight() {
+    return !DRAWL_STOPS("player unarmed (`weapon_unarmed` at `weapons` point \"0\")", tick.playerUnarmed) &&
+           DRAWL_NEEDS("no ped but the player `shooting` yet in this fight", fight.fightEngaged);
+}
+
 void checkAimedAtFoe(Ped player) {
-    if (tick.playerUnarmed || !fight.fightEngaged) return;
+    DRAWL_PATH("tauntReady: the foe aimed at");
+    if (!armedInAnEngagedFight()) return;
+    DRAWL_PED(aim.aimTarget);
+    static_cast<void>(DRAWL_NEEDS("no `aim_target`", aim.aimTarget != 0));
     if (!isLivingHumanFoe(aim.aimTarget, player)) return;
-    if (isAtLeast(aim.aimTargetDistance, kFarFoeRangeM)) fight.tauntReady = true;
+    const bool far = isAtLeast(aim.aimTargetDistance, kFarFoeRangeM);
+    if (DRAWL_NEEDS("aimed at within {} m (`aim_target`, `pos`)", far, kFarFoeRangeM)) fight.tauntReady = true;
 }
 
 void engagePass(Ped player) {
+    DRAWL_PATH("tauntReady: a foe who sees the player");
     for (int32_t i = 0; i < tick.pedCount; ++i) {
         const Ped ped = tick.peds[i];
+        DRAWL_PED(ped);
         fight.groupFoeFlag = pedRelationshipGroup(ped) == kGroupFoeGroup && isFoeOfPlayer(ped, player);
         if (!isPedAPlayer(ped) && isPedShooting(ped)) fight.fightEngaged = true;
-        if (tick.playerUnarmed || !fight.fightEngaged) continue;
-        if (canPedInCombatSeeTarget(ped, player) && isLivingHumanFoe(ped, player) &&
-            !isPedAPlayer(ped)) {
+        if (!armedInAnEngagedFight()) continue;
+        if (DRAWL_NEEDS("`combat_sees` lacks the player", canPedInCombatSeeTarget(ped, player)) &&
+            isLivingHumanFoe(ped, player) && !DRAWL_STOPS("`is_player`", isPedAPlayer(ped))) {
             fight.tauntReady = true;
         }
     }
 }
 
+// The last living human foe in the list decides.
 void rangePass(Ped player) {
+    DRAWL_PATH("enemyFar");
     for (int32_t i = 0; i < tick.pedCount; ++i) {
         const Ped ped = tick.peds[i];
+        DRAWL_PED(ped);
         fight.lastPedDistance = groundDistance(player, ped);
-        if (isLivingHumanFoe(ped, player)) fight.enemyFar = isAtLeast(fight.lastPedDistance, kFarFoeRangeM);
+        if (isLivingHumanFoe(ped, player)) {
+            const bool far = isAtLeast(fight.lastPedDistance, kFarFoeRangeM);
+            fight.enemyFar = DRAWL_NEEDS("within {} m on the ground (`pos`): taunted as near", far, kFarFoeRangeM);
+        }
     }
 }
 

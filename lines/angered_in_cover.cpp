@@ -23,25 +23,25 @@ bool holdingPosition() {
 }
 
 bool gateOpen(const AngeredState& state) {
-    if (!DRAWL_NEEDS("player neither in cover nor reloading", holdingPosition()) ||
+    if (!DRAWL_NEEDS("player neither `in_cover` nor `reloading`", holdingPosition()) ||
         !DRAWL_NEEDS("hold until game timer {u}", state.angerArmed, addMs(state.angerHoldStamp, kAngerHoldMs)) ||
-        !DRAWL_NEEDS("player not in combat", fight.inCombat)) {
+        !DRAWL_NEEDS("player not `in_combat` [inCombat]", fight.inCombat)) {
         return false;
     }
-    if (!DRAWL_NEEDS("player below half health", hasHalfHealth(tick.playerPed))) return false;
-    return !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) &&
-           DRAWL_NEEDS("speech gate closed", tick.speechGate) && !DRAWL_STOPS("player unarmed", tick.playerUnarmed) &&
-           DRAWL_AT_LEAST("fight seconds", fight.fightSeconds, kAngerMinFightSeconds);
+    if (!DRAWL_NEEDS("player below half health (`health` under half `max_health`)", hasHalfHealth(tick.playerPed))) return false;
+    return !DRAWL_STOPS("player speaking (`ambient_speech`, or `speech_ms` after a line)", isAmbientSpeechPlaying(tick.playerPed)) &&
+           DRAWL_NEEDS("speech gate closed (`mission_flag` with `utopia1_loaded`)", tick.speechGate) && !DRAWL_STOPS("player unarmed (`weapon_unarmed` at `weapons` point \"0\")", tick.playerUnarmed) &&
+           DRAWL_AT_LEAST("fight seconds [fightSeconds]", fight.fightSeconds, kAngerMinFightSeconds);
 }
 
 // Whether the ped is human is not asked here.
 bool pressesPlayer(Ped ped, const Vec3& playerPos) {
     const bool inRange = isWithin(distance3d(playerPos, entityCoords(ped)), kAngerRangeM);
-    if (!DRAWL_NEEDS("beyond {} m", inRange, kAngerRangeM)) return false;
-    if (!DRAWL_NEEDS("no bullet within {} m", isBulletInArea(playerPos, kBulletNearM), kBulletNearM)) return false;
-    return !DRAWL_STOPS("dead or dying", isPedDeadOrDying(ped)) &&
-           DRAWL_NEEDS("not in combat with the player", isPedInCombat(ped, tick.playerPed)) &&
-           !DRAWL_STOPS("a player", isPedAPlayer(ped));
+    if (!DRAWL_NEEDS("beyond {} m (`pos`)", inRange, kAngerRangeM)) return false;
+    if (!DRAWL_NEEDS("no `bullets` within {} m", isBulletInArea(playerPos, kBulletNearM), kBulletNearM)) return false;
+    return !DRAWL_STOPS("`dead`", isPedDeadOrDying(ped)) &&
+           DRAWL_NEEDS("not in combat with the player (`combat_with`)", isPedInCombat(ped, tick.playerPed)) &&
+           !DRAWL_STOPS("`is_player`", isPedAPlayer(ped));
 }
 
 void scanFoes(AngeredState& state) {
@@ -62,7 +62,7 @@ void handlePending(AngeredState& state) {
     state.angerHoldStamp = gameTimer();
     state.angerPending = false;
     state.angerArmed = false;
-    if (DRAWL_AT_LEAST("draw", state.angerDraw, kAngerMinDraw)) speak(registry::said(kBlock, "player_angered_in_cover"));
+    if (DRAWL_AT_LEAST("`game_random` draw", state.angerDraw, kAngerMinDraw)) speak(registry::said(kBlock, "player_angered_in_cover"));
 }
 
 }  // namespace

@@ -27,21 +27,21 @@ int32_t restAfterLineMs() { return (runtimeRand() % kRestSpanSeconds + kRestBase
 void blizzardSpurLine() {
     const Ped player = tick.playerPed;
     const Vec3 playerPos = entityCoords(player);
-    if (!DRAWL_NEEDS("horse sprint not pressed on pad {}", isControlPressed(kSpurPad, kHorseSprintControl), kSpurPad) ||
+    if (!DRAWL_NEEDS("horse sprint not `pressed` on pad {}", isControlPressed(kSpurPad, kHorseSprintControl), kSpurPad) ||
         DRAWL_STOPS("rest until tick count {u}", gates.blizzardCooldown.set, gates.blizzardCooldown.deadline)) {
         return;
     }
-    if (!DRAWL_NEEDS("wind not above {}", windSpeed() > kBlizzardWindAbove, kBlizzardWindAbove)) return;
+    if (!DRAWL_NEEDS("`wind` not above {}", windSpeed() > kBlizzardWindAbove, kBlizzardWindAbove)) return;
     const float speed = entitySpeed(player);
     const bool hostileNear = isAnyHostilePedNearPoint(player, playerPos, kHostileRadiusM);
-    if (!DRAWL_NEEDS("speed {} m/s not below {}", speed < kSlowSpeedBelowMps, speed, kSlowSpeedBelowMps) ||
-        DRAWL_STOPS("a hostile within {} m", hostileNear, kHostileRadiusM)) {
+    if (!DRAWL_NEEDS("player's `speed` {} m/s not below {}", speed < kSlowSpeedBelowMps, speed, kSlowSpeedBelowMps) ||
+        DRAWL_STOPS("a hostile within {} m (`combat_with` the player, `pos`)", hostileNear, kHostileRadiusM)) {
         return;
     }
 
     // Closed for this tick only: in a fight or on foot the line stays ready for the next.
     gates.blizzardCooldown.setForThisTick(tick.tickNow);
-    if (DRAWL_STOPS("player in combat", fight.inCombat) || !DRAWL_NEEDS("player not on a mount", isPedOnMount(player))) {
+    if (DRAWL_STOPS("player `in_combat` [inCombat]", fight.inCombat) || !DRAWL_NEEDS("player not `on_mount`", isPedOnMount(player))) {
         return;
     }
 

@@ -26,9 +26,9 @@ constexpr float kCloseQuartersRangeM = 30.0f;
 
 // A living human, not a player, fighting the player.
 inline bool isCloseQuartersFoe(Ped ped, Ped playerPed) {
-    return !DRAWL_STOPS("dead or dying", isPedDeadOrDying(ped)) && !DRAWL_STOPS("a player", isPedAPlayer(ped)) &&
-           DRAWL_NEEDS("not human", isPedHuman(ped)) &&
-           DRAWL_NEEDS("not in combat with the player", isPedInCombat(ped, playerPed));
+    return !DRAWL_STOPS("`dead`", isPedDeadOrDying(ped)) && !DRAWL_STOPS("`is_player`", isPedAPlayer(ped)) &&
+           DRAWL_NEEDS("not `human`", isPedHuman(ped)) &&
+           DRAWL_NEEDS("not in combat with the player (`combat_with`)", isPedInCombat(ped, playerPed));
 }
 
 // One draw serves both triggers until a firing or a closed gate asks for a new one.

@@ -32,15 +32,15 @@ void scanForClothingCounter(PurchaseState& state) {
 bool clothesBought(const PurchaseState& state) {
     const bool quiet = isControlEnabled(kClothingQuietPad, kClothingQuietControl);
     const int32_t money = cashBalance();
-    if (DRAWL_STOPS("control 0x8FD015D8 enabled on pad 0", quiet) ||
-        DRAWL_STOPS("money {} not below {}", money >= state.cashBaseline, money, state.cashBaseline)) {
+    if (DRAWL_STOPS("control 0x8FD015D8 not `disabled` on pad 0", quiet) ||
+        DRAWL_STOPS("`money` {} not below {}", money >= state.cashBaseline, money, state.cashBaseline)) {
         return false;
     }
     if (DRAWL_STOPS("no shopkeeper seen yet", state.shopScanArmed) ||
-        !DRAWL_NEEDS("player not on screen", isEntityOnScreen(tick.playerPed))) {
+        !DRAWL_NEEDS("player not `on_screen`", isEntityOnScreen(tick.playerPed))) {
         return false;
     }
-    return DRAWL_AT_LEAST("draw", state.clothingDraw, kClothingMinDraw);
+    return DRAWL_AT_LEAST("`game_random` draw", state.clothingDraw, kClothingMinDraw);
 }
 
 void speakClothingLine(PurchaseState& state) {

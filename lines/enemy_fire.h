@@ -8,17 +8,17 @@
 
 // A living human, not a player, in combat with the player's ped.
 inline bool isFightingFoe(Ped ped, Ped playerPed) {
-    return !DRAWL_STOPS("dead or dying", isPedDeadOrDying(ped)) && DRAWL_NEEDS("not human", isPedHuman(ped)) &&
-           !DRAWL_STOPS("a player", isPedAPlayer(ped)) &&
-           DRAWL_NEEDS("not in combat with the player", isPedInCombat(ped, playerPed));
+    return !DRAWL_STOPS("`dead`", isPedDeadOrDying(ped)) && DRAWL_NEEDS("not `human`", isPedHuman(ped)) &&
+           !DRAWL_STOPS("`is_player`", isPedAPlayer(ped)) &&
+           DRAWL_NEEDS("not in combat with the player (`combat_with`)", isPedInCombat(ped, playerPed));
 }
 
 // Bullets only count from a fight against several enemies, with the player armed and free
 // to speak.
 inline bool bulletLinesGateOpen() {
-    return !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) &&
-           DRAWL_NEEDS("speech gate closed", tick.speechGate) && !DRAWL_STOPS("player unarmed", tick.playerUnarmed) &&
-           DRAWL_NEEDS("not several enemies", tick.multipleEnemies);
+    return !DRAWL_STOPS("player speaking (`ambient_speech`, or `speech_ms` after a line)", isAmbientSpeechPlaying(tick.playerPed)) &&
+           DRAWL_NEEDS("speech gate closed (`mission_flag` with `utopia1_loaded`)", tick.speechGate) && !DRAWL_STOPS("player unarmed (`weapon_unarmed` at `weapons` point \"0\")", tick.playerUnarmed) &&
+           DRAWL_NEEDS("not several enemies [multipleEnemies]", tick.multipleEnemies);
 }
 
 // Within reach (3D, the limit included).
@@ -31,7 +31,7 @@ inline bool isShooterAtMiddleRange(const Vec3& playerPos, Ped shooter) {
     constexpr float kMinExclusiveM = 10.0f;
     constexpr float kMaxInclusiveM = 30.0f;
     const float range = distance3d(playerPos, entityCoords(shooter));
-    return DRAWL_NEEDS("shooter {} m away, not beyond 10 and within 30",
+    return DRAWL_NEEDS("shooter {} m away, not beyond 10 and within 30 (`pos`)",
                        isBeyond(range, kMinExclusiveM) && isWithin(range, kMaxInclusiveM), range);
 }
 

@@ -19,29 +19,29 @@ constexpr int32_t kHoldMinMs = registry::rest(kBlock, "gang_engagement_hold").le
 constexpr int32_t kHoldMaxMs = registry::rest(kBlock, "gang_engagement_hold").mostMs;
 
 bool gateOpen(const GangEngagementState& state) {
-    return !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) &&
-           DRAWL_NEEDS("speech gate closed", tick.speechGate) &&
+    return !DRAWL_STOPS("player speaking (`ambient_speech`, or `speech_ms` after a line)", isAmbientSpeechPlaying(tick.playerPed)) &&
+           DRAWL_NEEDS("speech gate closed (`mission_flag` with `utopia1_loaded`)", tick.speechGate) &&
            !DRAWL_STOPS("hold since the line at game timer {u}", state.engageHold, state.engageStamp) &&
-           !DRAWL_STOPS("player unarmed", tick.playerUnarmed) && DRAWL_NEEDS("not several enemies", tick.multipleEnemies);
+           !DRAWL_STOPS("player unarmed (`weapon_unarmed` at `weapons` point \"0\")", tick.playerUnarmed) && DRAWL_NEEDS("not several enemies [multipleEnemies]", tick.multipleEnemies);
 }
 
 bool enemyQualifies(Ped enemy) {
     return isFightingFoe(enemy, tick.playerPed) &&
-           DRAWL_AT_LEAST("fight seconds", fight.fightSeconds, kMinFightSeconds) &&
-           DRAWL_NEEDS("player below half health", hasHalfHealth(tick.playerPed));
+           DRAWL_AT_LEAST("fight seconds [fightSeconds]", fight.fightSeconds, kMinFightSeconds) &&
+           DRAWL_NEEDS("player below half health (`health` under half `max_health`)", hasHalfHealth(tick.playerPed));
 }
 
 // The dwell is used up before the view is tested, so a blocked view starts it over.
 void stepPair(GangEngagementState& state, Ped enemy, const Vec3& playerPos) {
     if (!enemyQualifies(enemy)) return;
     const bool badDraw = state.engageDraw < kMinDraw;
-    if (!DRAWL_NEEDS("enemy beyond {} m", isWithinReach(playerPos, enemy, kEnemyReachM), kEnemyReachM) ||
-        DRAWL_STOPS("draw {} < {}", badDraw, state.engageDraw, kMinDraw)) {
+    if (!DRAWL_NEEDS("enemy beyond {} m (`pos`)", isWithinReach(playerPos, enemy, kEnemyReachM), kEnemyReachM) ||
+        DRAWL_STOPS("`game_random` draw {} < {}", badDraw, state.engageDraw, kMinDraw)) {
         if (badDraw) state.engageDrawArmed = true;
         return;
     }
     if (!DRAWL_DWELL(state.engageLatch, kEngageDwellMs)) return;
-    if (!DRAWL_NEEDS("enemy not in the player's view", hasClearLineOfSightInFront(tick.playerPed, enemy))) return;
+    if (!DRAWL_NEEDS("enemy not in the player's view (the player's `sees_in_front`)", hasClearLineOfSightInFront(tick.playerPed, enemy))) return;
     speak(registry::said(kBlock, "player_combat_engage_gang"));
     state.engageHold = true;
     state.engageDrawArmed = true;
@@ -54,9 +54,9 @@ void scanPairs(GangEngagementState& state) {
     for (int32_t i = 0; i < tick.pedCount; ++i) {
         const Ped companion = tick.peds[i];
         DRAWL_PED(companion);
-        if (DRAWL_STOPS("not a companion", pedRelationshipGroup(companion) != kCompanionGroup)) continue;
+        if (DRAWL_STOPS("not a companion (`group` REL_GANG_DUTCHS)", pedRelationshipGroup(companion) != kCompanionGroup)) continue;
         const bool companionNear = isWithinReach(playerPos, companion, kCompanionReachM);
-        if (!DRAWL_NEEDS("companion beyond {} m", companionNear, kCompanionReachM)) continue;
+        if (!DRAWL_NEEDS("companion beyond {} m (`pos`)", companionNear, kCompanionReachM)) continue;
         for (int32_t j = 0; j < tick.pedCount; ++j) {
             DRAWL_PAIR(companion, tick.peds[j]);
             stepPair(state, tick.peds[j], playerPos);

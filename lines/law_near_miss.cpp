@@ -19,20 +19,20 @@ constexpr int32_t kNearMissRestMs = registry::rest(kBlock, "near_miss_rest").lea
 // A hurt player is past caring about close shaves.
 bool qualifies(const LawNearMissState& state, Ped ped) {
     return isFightingFoe(ped, tick.playerPed) &&
-           DRAWL_NEEDS("player below half health", hasHalfHealth(tick.playerPed)) &&
+           DRAWL_NEEDS("player below half health (`health` under half `max_health`)", hasHalfHealth(tick.playerPed)) &&
            DRAWL_NEEDS("rest until game timer {u}", state.nearMissReady, addMs(state.nearMissStamp, kNearMissRestMs)) &&
-           DRAWL_AT_LEAST("fight seconds", fight.fightSeconds, kMinFightSeconds);
+           DRAWL_AT_LEAST("fight seconds [fightSeconds]", fight.fightSeconds, kMinFightSeconds);
 }
 
 // A good draw, a shooter at middle range and a bullet brushing past start the dwell; a bad
 // draw asks for a new one.
 void stampIfNearMiss(LawNearMissState& state, Ped ped, const Vec3& playerPos) {
-    if (!DRAWL_AT_LEAST("draw", state.nearMissDraw, kMinDraw)) {
+    if (!DRAWL_AT_LEAST("`game_random` draw", state.nearMissDraw, kMinDraw)) {
         state.nearMissDrawArmed = true;
         return;
     }
     if (isShooterAtMiddleRange(playerPos, ped) &&
-        DRAWL_NEEDS("no bullet within {} m", isBulletInArea(playerPos, kNearMissM), kNearMissM)) {
+        DRAWL_NEEDS("no `bullets` within {} m", isBulletInArea(playerPos, kNearMissM), kNearMissM)) {
         state.nearMissLatch.stampIfArmed(gameTimer());
     }
 }

@@ -20,14 +20,14 @@ constexpr int32_t kLootRestMs = registry::rest(kBlock, "looting_rest").leastMs;
 bool gateOpen() {
     const bool speaking = isAmbientSpeechPlaying(tick.playerPed);
     const bool looting = isTaskActive(tick.playerPed, kLootingTask);
-    return !DRAWL_STOPS("speech playing", speaking) &&
-           DRAWL_NEEDS("player not looting (flag {})", looting, kLootingTask) &&
-           DRAWL_NEEDS("speech gate closed", tick.speechGate) && !DRAWL_STOPS("player in combat", fight.inCombat);
+    return !DRAWL_STOPS("player speaking (`ambient_speech`, or `speech_ms` after a line)", speaking) &&
+           DRAWL_NEEDS("player's `tasks` lack {}", looting, kLootingTask) &&
+           DRAWL_NEEDS("speech gate closed (`mission_flag` with `utopia1_loaded`)", tick.speechGate) && !DRAWL_STOPS("player `in_combat` [inCombat]", fight.inCombat);
 }
 
 bool isHumanBody(Ped ped) {
-    return DRAWL_NEEDS("alive", isPedDeadOrDying(ped)) && !DRAWL_STOPS("a player", isPedAPlayer(ped)) &&
-           DRAWL_NEEDS("not human", isPedHuman(ped));
+    return DRAWL_NEEDS("not `dead`", isPedDeadOrDying(ped)) && !DRAWL_STOPS("`is_player`", isPedAPlayer(ped)) &&
+           DRAWL_NEEDS("not `human`", isPedHuman(ped));
 }
 
 void speakOverBody(LootingState& state, Ped body) {
@@ -43,10 +43,10 @@ void standOverBody(LootingState& state, const Vec3& companionPos, Ped body) {
     const Vec3 playerPos = entityCoords(tick.playerPed);
     const Vec3 bodyPos = entityCoords(body);
     const bool companionNear = isWithin(distance3d(playerPos, companionPos), kCompanionReachM);
-    if (!DRAWL_NEEDS("companion beyond {} m", companionNear, kCompanionReachM)) return;
-    if (!DRAWL_AT_LEAST("draw", state.lootDraw, kLootMinDraw)) return;
+    if (!DRAWL_NEEDS("companion beyond {} m (`pos`)", companionNear, kCompanionReachM)) return;
+    if (!DRAWL_AT_LEAST("`game_random` draw", state.lootDraw, kLootMinDraw)) return;
     const bool overBody = isNearerThan(distance3d(playerPos, bodyPos), kBodyReachM);
-    if (!DRAWL_NEEDS("body not within {} m", overBody, kBodyReachM)) return;
+    if (!DRAWL_NEEDS("body not within {} m (`pos`)", overBody, kBodyReachM)) return;
     if (DRAWL_NEEDS("rest until game timer {u}", state.lootReady, addMs(state.lootStamp, kLootRestMs))) {
         speakOverBody(state, body);
     }
@@ -70,7 +70,7 @@ void lootingLines(LootingState& state) {
     for (int32_t i = 0; i < tick.pedCount; ++i) {
         const Ped companion = tick.peds[i];
         DRAWL_PED(companion);
-        if (DRAWL_STOPS("not a companion", pedRelationshipGroup(companion) != kCompanionGroup)) continue;
+        if (DRAWL_STOPS("not a companion (`group` REL_GANG_DUTCHS)", pedRelationshipGroup(companion) != kCompanionGroup)) continue;
         const Vec3 companionPos = entityCoords(companion);
         for (int32_t j = 0; j < tick.pedCount; ++j) {
             DRAWL_PAIR(companion, tick.peds[j]);

@@ -44,30 +44,30 @@ bool shotMissed(const Vec3& targetPos) {
 }
 
 bool isFarFoe(const Vec3& playerPos, const Vec3& targetPos) {
-    return !DRAWL_STOPS("dead or dying", isPedDeadOrDying(aim.aimTarget)) &&
-           DRAWL_NEEDS("not human", isPedHuman(aim.aimTarget)) &&
-           DRAWL_NEEDS("nearer than {} m", isAtLeast(distance3d(playerPos, targetPos), kTargetMinRangeM),
+    return !DRAWL_STOPS("`dead`", isPedDeadOrDying(aim.aimTarget)) &&
+           DRAWL_NEEDS("not `human`", isPedHuman(aim.aimTarget)) &&
+           DRAWL_NEEDS("nearer than {} m (`pos`)", isAtLeast(distance3d(playerPos, targetPos), kTargetMinRangeM),
                        kTargetMinRangeM) &&
-           DRAWL_NEEDS("not in combat with the player", isPedInCombat(aim.aimTarget, tick.playerPed));
+           DRAWL_NEEDS("not in combat with the player (`combat_with`)", isPedInCombat(aim.aimTarget, tick.playerPed));
 }
 
 void sayMiss() {
-    if (DRAWL_STOPS("chance roll below {}", runtimeRand() % 100 < kMinChance, kMinChance)) return;
+    if (DRAWL_STOPS("`crt_rand` roll below {}", runtimeRand() % 100 < kMinChance, kMinChance)) return;
     speak(runtimeRand() % 100 < kCurseBelow ? registry::said(kBlock, "GENERIC_CURSE_HIGH") : registry::said(kBlock, "MISSED_TARGET_URGENT"));
 }
 
 }  // namespace
 
 void missedShotLines(MissedShotState& state) {
-    if (DRAWL_STOPS("a throwable in hand", holdsThrowable())) return;
-    if (!DRAWL_NEEDS("player not aiming", isControlPressed(0, kAimControl))) return;
+    if (DRAWL_STOPS("a `throwable` in hand", holdsThrowable())) return;
+    if (!DRAWL_NEEDS("player not aiming (INPUT_AIM `pressed` on pad 0)", isControlPressed(0, kAimControl))) return;
     refreshAimTarget(state);
-    if (!DRAWL_NEEDS("player not shooting", isPedShooting(tick.playerPed))) return;
+    if (!DRAWL_NEEDS("player not `shooting`", isPedShooting(tick.playerPed))) return;
 
     const Vec3 playerPos = entityCoords(tick.playerPed);
     const Vec3 targetPos = entityCoords(aim.aimTarget);
     DRAWL_PED(aim.aimTarget);
-    if (!DRAWL_NEEDS("hit by the player, and no bullet within {} m of it", shotMissed(targetPos), kHitTargetBulletM)) {
+    if (!DRAWL_NEEDS("hit by the player (`damaged_by`), and no `bullets` within {} m of it", shotMissed(targetPos), kHitTargetBulletM)) {
         return;
     }
     if (!isFarFoe(playerPos, targetPos)) return;

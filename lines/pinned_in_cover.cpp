@@ -23,12 +23,12 @@ bool isHurt(Ped ped) { return entityHealth(ped) <= halfMaxHealth(ped); }
 bool gateAOpen() {
     const bool inCover = isPedInCover(tick.playerPed);
     const bool speaking = isAmbientSpeechPlaying(tick.playerPed);
-    return DRAWL_NEEDS("player not in cover", inCover) && !DRAWL_STOPS("speech playing", speaking);
+    return DRAWL_NEEDS("player not `in_cover`", inCover) && !DRAWL_STOPS("player speaking (`ambient_speech`, or `speech_ms` after a line)", speaking);
 }
 
 bool gateBOpen(const PinnedState& state) {
     return DRAWL_NEEDS("no fresh draw asked for", state.pinDrawArmed) &&
-           DRAWL_NEEDS("player above half health", isHurt(tick.playerPed)) &&
+           DRAWL_NEEDS("player above half health (`health` at least half `max_health`)", isHurt(tick.playerPed)) &&
            !DRAWL_STOPS("said: quiet until the player, in cover, is above half health", state.pinSaid) &&
            DRAWL_AT_LEAST("cover ticks", fight.coverTicks, kPinnedMinCoverTicks);
 }
@@ -39,14 +39,14 @@ bool startSequence(PinnedState& state, const Vec3& playerPos) {
     for (int32_t j = 0; j < tick.pedCount; ++j) {
         const Ped companion = tick.peds[j];
         DRAWL_PED(companion);
-        if (DRAWL_STOPS("not a companion", pedRelationshipGroup(companion) != kCompanionGroup)) continue;
+        if (DRAWL_STOPS("not a companion (`group` REL_GANG_DUTCHS)", pedRelationshipGroup(companion) != kCompanionGroup)) continue;
         const bool inReach = isWithin(distance3d(playerPos, entityCoords(companion)), kCompanionReachM);
-        if (!DRAWL_NEEDS("companion beyond {} m", inReach, kCompanionReachM)) continue;
+        if (!DRAWL_NEEDS("companion beyond {} m (`pos`)", inReach, kCompanionReachM)) continue;
         state.pinSaid = true;
         state.pinDrawArmed = true;
         if (DRAWL_DWELL(state.pinLatch, kPinnedDwellMs) &&
-            DRAWL_NEEDS("player no longer in cover", isPedInCover(tick.playerPed)) &&
-            DRAWL_NEEDS("player not in combat", fight.inCombat)) {
+            DRAWL_NEEDS("player no longer `in_cover`", isPedInCover(tick.playerPed)) &&
+            DRAWL_NEEDS("player not `in_combat` [inCombat]", fight.inCombat)) {
             speak(registry::said(kBlock, "PLAYER_PINNED_IN_COVER"));
         }
         return true;
@@ -69,7 +69,7 @@ void pinnedInCoverLine(PinnedState& state) {
     state.pinDrawArmed = false;
     // Every draw arms the next one. Left clear after a good draw with no companion close,
     // or with no peds listed, the flag would keep gate B shut for the rest of the game.
-    if (!DRAWL_AT_LEAST("draw", state.pinDraw, kPinnedMinDraw) || !startSequence(state, playerPos)) {
+    if (!DRAWL_AT_LEAST("`game_random` draw", state.pinDraw, kPinnedMinDraw) || !startSequence(state, playerPos)) {
         state.pinDrawArmed = true;
     }
 }

@@ -63,9 +63,9 @@ bool killedByCarriedWeapon(Ped ped) {
 }
 
 bool isFallenFoe(Ped ped) {
-    if (!DRAWL_NEEDS("alive", isPedDeadOrDying(ped)) || !DRAWL_NEEDS("not human", isPedHuman(ped))) return false;
+    if (!DRAWL_NEEDS("not `dead`", isPedDeadOrDying(ped)) || !DRAWL_NEEDS("not `human`", isPedHuman(ped))) return false;
     const Hash group = pedRelationshipGroup(ped);
-    return DRAWL_NEEDS("of group {x}, which makes no won fight", group != kNoWonFightGroup && group != kCompanionGroup,
+    return DRAWL_NEEDS("of `group` {x}, which makes no won fight", group != kNoWonFightGroup && group != kCompanionGroup,
                        group);
 }
 
@@ -84,25 +84,25 @@ registry::SaidLine wonFightLine(const PostFightState& state, Ped ped) {
 void examine(PostFightState& state, Ped ped, const Vec3& playerPos) {
     DRAWL_PED(ped);
     if (fight.fightSeconds >= kOpenAfterFightSeconds) state.wonFightClosed = false;
-    if (DRAWL_STOPS("a player", isPedAPlayer(ped)) ||
-        DRAWL_STOPS("closed until fight seconds reach {} (now {})", state.wonFightClosed, kOpenAfterFightSeconds,
+    if (DRAWL_STOPS("`is_player`", isPedAPlayer(ped)) ||
+        DRAWL_STOPS("closed until fight seconds reach {} (now {}) [fightSeconds]", state.wonFightClosed, kOpenAfterFightSeconds,
                     fight.fightSeconds)) {
         return;
     }
-    if (!isFallenFoe(ped) || !DRAWL_NEEDS("killed by no weapon the player carries", killedByCarriedWeapon(ped))) return;
+    if (!isFallenFoe(ped) || !DRAWL_NEEDS("killed by no weapon the player carries (`cause_of_death`, the player's `weapons`)", killedByCarriedWeapon(ped))) return;
     const bool hostileNear = isAnyHostilePedNearPoint(tick.playerPed, playerPos, kHostileClearM);
-    if (DRAWL_STOPS("a hostile within {} m", hostileNear, kHostileClearM)) return;
+    if (DRAWL_STOPS("a hostile within {} m (`combat_with` the player, `pos`)", hostileNear, kHostileClearM)) return;
     state.wonFightClosed = true;
     if (!DRAWL_DWELL(state.wonFightLatch, kWonFightDwellMs)) return;
-    if (!DRAWL_NEEDS("body beyond {} m", isWithinReach(playerPos, ped, kBodyReachM), kBodyReachM)) return;
+    if (!DRAWL_NEEDS("body beyond {} m (`pos`)", isWithinReach(playerPos, ped, kBodyReachM), kBodyReachM)) return;
     speak(wonFightLine(state, ped));
 }
 
 }  // namespace
 
 void postFightLines(PostFightState& state) {
-    if (DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) ||
-        !DRAWL_NEEDS("speech gate closed", tick.speechGate)) {
+    if (DRAWL_STOPS("player speaking (`ambient_speech`, or `speech_ms` after a line)", isAmbientSpeechPlaying(tick.playerPed)) ||
+        !DRAWL_NEEDS("speech gate closed (`mission_flag` with `utopia1_loaded`)", tick.speechGate)) {
         return;
     }
     if (DRAWL_STOPS("no peds listed", tick.pedCount <= 0)) return;

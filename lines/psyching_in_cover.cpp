@@ -15,27 +15,27 @@ constexpr float kHostileNearM = 60.0f;
 constexpr int32_t kPsychDwellMs = registry::rest(kBlock, "psyching_dwell").leastMs;
 
 bool gateOpen(const PsychingState& state) {
-    if (DRAWL_STOPS("player aiming", isControlPressed(0, kAimControl)) ||
+    if (DRAWL_STOPS("player aiming (INPUT_AIM `pressed` on pad 0)", isControlPressed(0, kAimControl)) ||
         !DRAWL_NEEDS("said: quiet until no hostile within {} m", state.psychArmed, kHostileNearM)) {
         return false;
     }
-    if (!DRAWL_NEEDS("player below half health", hasHalfHealth(tick.playerPed)) ||
-        DRAWL_STOPS("player unarmed", tick.playerUnarmed)) {
+    if (!DRAWL_NEEDS("player below half health (`health` under half `max_health`)", hasHalfHealth(tick.playerPed)) ||
+        DRAWL_STOPS("player unarmed (`weapon_unarmed` at `weapons` point \"0\")", tick.playerUnarmed)) {
         return false;
     }
-    return !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) &&
-           DRAWL_NEEDS("not several enemies", tick.multipleEnemies) &&
-           DRAWL_NEEDS("speech gate closed", tick.speechGate);
+    return !DRAWL_STOPS("player speaking (`ambient_speech`, or `speech_ms` after a line)", isAmbientSpeechPlaying(tick.playerPed)) &&
+           DRAWL_NEEDS("not several enemies [multipleEnemies]", tick.multipleEnemies) &&
+           DRAWL_NEEDS("speech gate closed (`mission_flag` with `utopia1_loaded`)", tick.speechGate);
 }
 
 // In range, in view, fighting the player, alive, human and not a player.
 bool facesPlayer(Ped ped, const Vec3& playerPos) {
     const bool inRange = isWithin(distance3d(playerPos, entityCoords(ped)), kPsychRangeM);
-    if (!DRAWL_NEEDS("beyond {} m", inRange, kPsychRangeM)) return false;
-    if (!DRAWL_NEEDS("not in the player's line of sight", hasClearLineOfSight(tick.playerPed, ped))) return false;
-    if (!DRAWL_NEEDS("not in combat with the player", isPedInCombat(ped, tick.playerPed))) return false;
-    return !DRAWL_STOPS("dead or dying", isPedDeadOrDying(ped)) && !DRAWL_STOPS("a player", isPedAPlayer(ped)) &&
-           DRAWL_NEEDS("not human", isPedHuman(ped));
+    if (!DRAWL_NEEDS("beyond {} m (`pos`)", inRange, kPsychRangeM)) return false;
+    if (!DRAWL_NEEDS("not in the player's line of sight (the player's `sees`)", hasClearLineOfSight(tick.playerPed, ped))) return false;
+    if (!DRAWL_NEEDS("not in combat with the player (`combat_with`)", isPedInCombat(ped, tick.playerPed))) return false;
+    return !DRAWL_STOPS("`dead`", isPedDeadOrDying(ped)) && !DRAWL_STOPS("`is_player`", isPedAPlayer(ped)) &&
+           DRAWL_NEEDS("not `human`", isPedHuman(ped));
 }
 
 void scanFoes(PsychingState& state) {

@@ -33,10 +33,10 @@ void refreshBaseline(PurchaseState& state) {
 // A purchase is the money below the baseline while buying, out of combat. The baseline then
 // takes that reading, so one purchase is one line and the next line needs a further drop.
 bool takePurchase(PurchaseState& state) {
-    if (!DRAWL_NEEDS("player not buying (flag {})", playerTaskActive(kBuyingTask), kBuyingTask)) return false;
+    if (!DRAWL_NEEDS("player's `tasks` lack {}", playerTaskActive(kBuyingTask), kBuyingTask)) return false;
     const int32_t money = cashBalance();
-    if (DRAWL_STOPS("money {} not below {}", money >= state.cashBaseline, money, state.cashBaseline) ||
-        DRAWL_STOPS("player in combat", fight.inCombat)) {
+    if (DRAWL_STOPS("`money` {} not below {}", money >= state.cashBaseline, money, state.cashBaseline) ||
+        DRAWL_STOPS("player `in_combat` [inCombat]", fight.inCombat)) {
         return false;
     }
     state.cashBaseline = money;
@@ -55,14 +55,14 @@ bool furtherPurchaseWorthALine(PurchaseState& state) {
     DRAWL_PATH(kFurtherPurchaseLine.name);
     if (DRAWL_STOPS("no line yet in this visit", state.shopLineCount == 0) || !takePurchase(state)) return false;
     const bool worthALine = state.shopLineCount == 1 || state.shelfDraw >= kAdditionalMinDraw;
-    return DRAWL_NEEDS("a third purchase with draw {} < {}", worthALine, state.shelfDraw, kAdditionalMinDraw);
+    return DRAWL_NEEDS("a third purchase with `game_random` draw {} < {}", worthALine, state.shelfDraw, kAdditionalMinDraw);
 }
 
 void thanksOrCombatEnd(PurchaseState& state) {
     DRAWL_PATH(kThanksLine.name);
     const bool inShop = isInteriorScene();
     if (DRAWL_STOPS("no line in this visit", state.shopLineCount <= 0)) return;
-    if (!DRAWL_STOPS("still in the shop (interior scene)", inShop) && !DRAWL_STOPS("player in combat", fight.inCombat)) {
+    if (!DRAWL_STOPS("still in the shop (`interior_scene`)", inShop) && !DRAWL_STOPS("player `in_combat` [inCombat]", fight.inCombat)) {
         state.shopLineCount = 0;
         speak(kThanksLine);
         state.shelfDrawArmed = true;

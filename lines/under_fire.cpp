@@ -21,18 +21,18 @@ bool qualifies(const UnderFireState& state, Ped ped) {
     return isFightingFoe(ped, tick.playerPed) &&
            DRAWL_NEEDS("rest until game timer {u}", state.underFireReady,
                        addMs(state.underFireStamp, kUnderFireRestMs)) &&
-           DRAWL_AT_LEAST("fight seconds", fight.fightSeconds, kMinFightSeconds);
+           DRAWL_AT_LEAST("fight seconds [fightSeconds]", fight.fightSeconds, kMinFightSeconds);
 }
 
 // A good draw, a shooter at middle range and a bullet about start the dwell; a bad draw
 // asks for a new one.
 void stampIfUnderFire(UnderFireState& state, Ped ped, const Vec3& playerPos) {
-    if (!DRAWL_AT_LEAST("draw", state.underFireDraw, kMinDraw)) {
+    if (!DRAWL_AT_LEAST("`game_random` draw", state.underFireDraw, kMinDraw)) {
         state.underFireDrawArmed = true;
         return;
     }
     if (isShooterAtMiddleRange(playerPos, ped) &&
-        DRAWL_NEEDS("no bullet within {} m", isBulletInArea(playerPos, kBulletStampM), kBulletStampM)) {
+        DRAWL_NEEDS("no `bullets` within {} m", isBulletInArea(playerPos, kBulletStampM), kBulletStampM)) {
         state.underFireLatch.stampIfArmed(gameTimer());
     }
 }
@@ -46,7 +46,7 @@ void fire(UnderFireState& state, const Vec3& playerPos) {
     state.underFireStamp = gameTimer();
     if (near) {
         speak(registry::said(kBlock, "player_under_fire_near"));
-    } else if (DRAWL_NEEDS("no bullet within {} m, and player below half health", hasHalfHealth(tick.playerPed),
+    } else if (DRAWL_NEEDS("no `bullets` within {} m, and player below half `health`", hasHalfHealth(tick.playerPed),
                            kBulletNearM)) {
         speak(registry::said(kBlock, "player_under_fire_far"));
     }

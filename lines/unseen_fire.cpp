@@ -17,18 +17,18 @@ constexpr int32_t kUnseenMinRoll = 50;
 constexpr int32_t kUnseenRestMs = registry::rest(kBlock, "unseen_fire_rest").leastMs;
 
 bool gateOpen() {
-    return DRAWL_NEEDS("player not in combat", fight.inCombat) &&
-           DRAWL_NEEDS("player not in cover", isPedInCover(tick.playerPed)) &&
-           !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed));
+    return DRAWL_NEEDS("player not `in_combat` [inCombat]", fight.inCombat) &&
+           DRAWL_NEEDS("player not `in_cover`", isPedInCover(tick.playerPed)) &&
+           !DRAWL_STOPS("player speaking (`ambient_speech`, or `speech_ms` after a line)", isAmbientSpeechPlaying(tick.playerPed));
 }
 
 // A fallen shooter the player cannot see and that is not on screen.
 bool qualifies(Ped ped) {
-    return DRAWL_NEEDS("alive", isPedDeadOrDying(ped)) &&
-           !DRAWL_STOPS("in the player's line of sight", hasClearLineOfSight(tick.playerPed, ped)) &&
-           !DRAWL_STOPS("a player", isPedAPlayer(ped)) && !DRAWL_STOPS("on screen", isEntityOnScreen(ped)) &&
-           DRAWL_NEEDS("not human", isPedHuman(ped)) &&
-           DRAWL_NEEDS("not in combat with the player", isPedInCombat(ped, tick.playerPed));
+    return DRAWL_NEEDS("not `dead`", isPedDeadOrDying(ped)) &&
+           !DRAWL_STOPS("in the player's line of sight (the player `sees` it)", hasClearLineOfSight(tick.playerPed, ped)) &&
+           !DRAWL_STOPS("`is_player`", isPedAPlayer(ped)) && !DRAWL_STOPS("`on_screen`", isEntityOnScreen(ped)) &&
+           DRAWL_NEEDS("not `human`", isPedHuman(ped)) &&
+           DRAWL_NEEDS("not in combat with the player (`combat_with`)", isPedInCombat(ped, tick.playerPed));
 }
 
 // Where the ped's last shot landed. The game may write nothing; the point then stays NaN,
@@ -49,12 +49,12 @@ void testPed(UnseenFireState& state, Ped ped, const Vec3& playerPos) {
     state.unseenSpoke = false;
 
     const bool shooterFar = isAtLeast(distance3d(playerPos, foePos), kShooterMinRangeM);
-    if (!DRAWL_NEEDS("shooter nearer than {} m", shooterFar, kShooterMinRangeM) ||
-        !DRAWL_NEEDS("last impact {} m away, not nearer than {}", impactNear, impactDistance, kImpactReachM)) {
+    if (!DRAWL_NEEDS("shooter nearer than {} m (`pos`)", shooterFar, kShooterMinRangeM) ||
+        !DRAWL_NEEDS("last `impact` {} m away, not nearer than {}", impactNear, impactDistance, kImpactReachM)) {
         return;
     }
-    if (DRAWL_STOPS("player aiming", isControlPressed(0, kAimControl)) ||
-        !DRAWL_AT_LEAST("roll", roll, kUnseenMinRoll)) {
+    if (DRAWL_STOPS("player aiming (INPUT_AIM `pressed` on pad 0)", isControlPressed(0, kAimControl)) ||
+        !DRAWL_AT_LEAST("`crt_rand` roll", roll, kUnseenMinRoll)) {
         return;
     }
     if (!DRAWL_NEEDS("rest until game timer {u}", hasElapsed(gameTimer(), state.unseenStamp, kUnseenRestMs),

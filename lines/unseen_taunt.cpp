@@ -13,11 +13,11 @@ constexpr int32_t kUnseenTauntMinDraw = 25;
 constexpr int32_t kUnseenTauntMinFightSeconds = 10;
 
 bool gateOpen(const CloseQuartersState& state) {
-    return !DRAWL_STOPS("on a mission", tick.missionFlag) && !DRAWL_STOPS("several enemies", tick.multipleEnemies) &&
+    return !DRAWL_STOPS("on a mission (`mission_flag`)", tick.missionFlag) && !DRAWL_STOPS("several enemies [multipleEnemies]", tick.multipleEnemies) &&
            !DRAWL_STOPS("said: quiet until a tick with several enemies", state.closeQuartersSaid) &&
-           !DRAWL_STOPS("speech playing", isAmbientSpeechPlaying(tick.playerPed)) &&
-           !DRAWL_STOPS("player unarmed", tick.playerUnarmed) &&
-           DRAWL_AT_LEAST("fight seconds", fight.fightSeconds, kUnseenTauntMinFightSeconds);
+           !DRAWL_STOPS("player speaking (`ambient_speech`, or `speech_ms` after a line)", isAmbientSpeechPlaying(tick.playerPed)) &&
+           !DRAWL_STOPS("player unarmed (`weapon_unarmed` at `weapons` point \"0\")", tick.playerUnarmed) &&
+           DRAWL_AT_LEAST("fight seconds [fightSeconds]", fight.fightSeconds, kUnseenTauntMinFightSeconds);
 }
 
 // The said-mark is set before the sight test: a firing closes both triggers even when the
@@ -25,7 +25,7 @@ bool gateOpen(const CloseQuartersState& state) {
 void fire(CloseQuartersState& state, Ped enemy) {
     state.closeQuartersDrawArmed = true;
     state.closeQuartersSaid = true;
-    if (!DRAWL_STOPS("the player sees the enemy", hasClearLineOfSightInFront(tick.playerPed, enemy))) {
+    if (!DRAWL_STOPS("the player sees the enemy (`sees_in_front`)", hasClearLineOfSightInFront(tick.playerPed, enemy))) {
         speak(registry::said(kBlock, registry::kTauntEnemyUnseen));
     }
 }
@@ -38,8 +38,8 @@ void scanEnemies(CloseQuartersState& state) {
         DRAWL_PED(enemy);
         if (!isCloseQuartersFoe(enemy, tick.playerPed)) continue;
         const bool inRange = isWithin(distance3d(playerPos, entityCoords(enemy)), kCloseQuartersRangeM);
-        if (!DRAWL_NEEDS("enemy beyond {} m", inRange, kCloseQuartersRangeM)) continue;
-        if (!DRAWL_AT_LEAST("draw", state.closeQuartersDraw, kUnseenTauntMinDraw)) continue;
+        if (!DRAWL_NEEDS("enemy beyond {} m (`pos`)", inRange, kCloseQuartersRangeM)) continue;
+        if (!DRAWL_AT_LEAST("`game_random` draw", state.closeQuartersDraw, kUnseenTauntMinDraw)) continue;
         if (DRAWL_DWELL(state.unseenTauntLatch, kUnseenTauntDwellMs)) fire(state, enemy);
     }
 }

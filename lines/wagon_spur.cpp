@@ -28,17 +28,17 @@ bool spurPressedWithGateOpen() {
 }
 
 bool inLongFightOffRails() {
-    if (!DRAWL_NEEDS("player not in combat", fight.inCombat)) return false;
+    if (!DRAWL_NEEDS("player not `in_combat` [inCombat]", fight.inCombat)) return false;
     const Ped player = tick.playerPed;
-    return !DRAWL_STOPS("player in a boat", isPedInAnyBoat(player)) &&
-           !DRAWL_STOPS("player in a train", isPedInAnyTrain(player)) &&
-           DRAWL_AT_LEAST("fight seconds", fight.fightSeconds, kMinFightSeconds);
+    return !DRAWL_STOPS("player `in_boat`", isPedInAnyBoat(player)) &&
+           !DRAWL_STOPS("player `in_train`", isPedInAnyTrain(player)) &&
+           DRAWL_AT_LEAST("fight seconds [fightSeconds]", fight.fightSeconds, kMinFightSeconds);
 }
 
 void speakMovingLines() {
     speak(registry::said(kBlock, "SPURS_WAGON_WHILE_MOVING_URGENT"));
     DRAWL_PATH(kHorseWagonLine.name);
-    if (DRAWL_NEEDS("player not of model player_three", isPedModel(tick.playerPed, kModelJohn))) {
+    if (DRAWL_NEEDS("player's `model` not player_three", isPedModel(tick.playerPed, kModelJohn))) {
         speak(kHorseWagonLine);
     }
     gates.wagonCooldown.deadline = static_cast<int32_t>(systemTickCount());
@@ -53,7 +53,7 @@ void extendWagonDeadline() {
 }
 
 void wagonSpurLines() {
-    if (!DRAWL_NEEDS(gates.wagonCooldown.set ? "pause until tick count {u}" : "spur not pressed on pad 0 or 2",
+    if (!DRAWL_NEEDS(gates.wagonCooldown.set ? "pause until tick count {u}" : "spur not `pressed` on pad 0 or 2",
                      spurPressedWithGateOpen(), gates.wagonCooldown.deadline)) {
         return;
     }

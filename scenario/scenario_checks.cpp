@@ -59,9 +59,11 @@ std::string listAsked(ControlQuery query, std::vector<std::string_view>& names) 
 
 }  // namespace
 
+std::string lineSuggestion(std::string_view written) { return didYouMean(written, lineNames()); }
+
 void checkLineName(const std::string& line, const std::string& path) {
     if (findCatalogueLine(line)) return;
-    throw ScenarioError(path, "the plug-in has no line " + quotedText(line) + didYouMean(line, lineNames()));
+    throw ScenarioError(path, "the plug-in has no line " + quotedText(line) + lineSuggestion(line));
 }
 
 void checkVoiceName(const std::string& voice, const std::string& path) {

@@ -24,6 +24,8 @@ std::string quotedText(std::string_view text);
 std::string memberPath(const std::string& path, std::string_view key);
 
 void checkLineName(const std::string& line, const std::string& path);
+// " (did you mean \"LINE\"?)" for the line nearest a name that is not one, or "".
+std::string lineSuggestion(std::string_view written);
 void checkVoiceName(const std::string& voice, const std::string& path);
 void checkAskedControl(uint32_t hash, const nlohmann::json& written, const std::string& path, ControlQuery query);
 

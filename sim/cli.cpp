@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scenario/printable.h"
+#include "scenario/scenario_checks.h"
 #include "sim/commands.h"
 
 namespace sim {
@@ -16,7 +17,8 @@ namespace {
 const char* const kUsage = R"(usage: drawl-sim run [--svg OUT.svg] [--trace OUT.jsonl [--trace-from MS] [--trace-to MS]] FILE...
        drawl-sim run FILE... --why LINE [--from MS] [--to MS]
        drawl-sim list [FILE...]
-       drawl-sim lines
+       drawl-sim lines [LINE [FILE...]]
+       drawl-sim triggers [FILE...]
        drawl-sim rests
        drawl-sim coverage [FILE...]
        drawl-sim asking-order [--write] DIR [FILE...]
@@ -31,6 +33,12 @@ run    Runs each scenario FILE (or every .json file under a folder) against a fr
 list   Prints each scenario file (the bundled ones under scenarios/ by default) with its
        one-line title.
 lines  Prints every line the plug-in can say, with its family and the trigger that says it.
+       With LINE: what each block that says it needs, as `triggers` prints it. Linux build only.
+triggers
+       Runs each FILE (every bundled scenario by default) with every test of every trigger
+       watched and prints, block by block in the tick's order, what each needs in the words
+       of the scenario files: its lines, rests and draws, each test in asking order and a
+       scenario to start from, as Markdown (docs/triggers.md is its output). Linux build only.
 rests  Prints every rest, dwell, hold and pause of the triggers: its trigger, the clock it
        is kept on (game timer or tick count) and its length.
 coverage
@@ -112,7 +120,9 @@ std::string takeTraceTo(const std::string& value, RunRequest& request) {
 
 std::string takeWhy(const std::string& value, RunRequest& request) {
     request.why.line = findCatalogueLine(value);
-    return request.why.line ? "" : "--why: \"" + value + "\" is not a line the plug-in can say (see drawl-sim lines)";
+    if (request.why.line) return {};
+    return "--why: " + quotedText(value) + " is not a line the plug-in can say" + lineSuggestion(value) +
+           " (see drawl-sim lines)";
 }
 
 std::string takeWhyFrom(const std::string& value, RunRequest& request) {
@@ -187,9 +197,19 @@ int listMain(const std::vector<std::string>& args, Platform&) {
     return listCommand(args);
 }
 
-int linesMain(const std::vector<std::string>& args, Platform&) {
-    if (!args.empty()) return usageError("lines takes no arguments");
-    return linesCommand();
+int linesMain(const std::vector<std::string>& args, Platform& platform) {
+    for (const std::string& arg : args) {
+        if (arg.size() > 1 && arg[0] == '-') return usageError("unknown option '" + arg + "'");
+    }
+    if (args.empty()) return linesCommand();
+    return lineReferenceCommand(args[0], {args.begin() + 1, args.end()}, platform);
+}
+
+int triggersMain(const std::vector<std::string>& args, Platform& platform) {
+    for (const std::string& arg : args) {
+        if (arg.size() > 1 && arg[0] == '-') return usageError("unknown option '" + arg + "'");
+    }
+    return triggersCommand(args, platform);
 }
 
 int restsMain(const std::vector<std::string>& args, Platform&) {
@@ -225,6 +245,7 @@ constexpr Command kCommands[] = {
     {"run", runMain},
     {"list", listMain},
     {"lines", linesMain},
+    {"triggers", triggersMain},
     {"rests", restsMain},
     {"coverage", coverageMain},
     {"asking-order", askingOrderMain},

@@ -33,6 +33,10 @@ int linesCommand();
 int restsCommand();
 int coverageCommand(const std::vector<std::string>& paths, Platform& platform);
 int askingOrderCommand(const AskingOrderRequest& request, Platform& platform);
+// The reference of every trigger (docs/triggers.md), or the part for one line, from runs of
+// the scenario files in `paths` (every bundled one when empty).
+int triggersCommand(const std::vector<std::string>& paths, Platform& platform);
+int lineReferenceCommand(const std::string& line, const std::vector<std::string>& paths, Platform& platform);
 
 // The scenario in `file`, or nothing when it is refused (the reason goes to standard error).
 std::optional<Scenario> loadOrReport(const std::string& file);

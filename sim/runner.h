@@ -21,6 +21,7 @@ struct WatchOptions {
     TraceWindow traceWindow;
     bool progress = false;        // redraws a progress line on standard error
     std::set<int32_t> whyBlocks;  // blocks to keep a verdict of for every tick (Linux build)
+    bool collectTests = false;    // keep every block's tests in their asking order (Linux build)
 };
 
 // Runs the scenario on the platform, watched as the options ask.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ public:
     WhyRecorder() = default;
     // For a recorder fed by hand; attached to a run, it reads the running world.
     explicit WhyRecorder(const World& world) : world_(&world) {}
+    // The names the scenario gave hashes, for the stops that show one.
+    explicit WhyRecorder(const std::map<uint32_t, std::string>* hashNames) : hashNames_(hashNames) {}
 
     void runStarted(const StandIn& host, const PluginLoader& loader) override;
     std::string runEnded(const StandIn& host, RunResult& result) override;
@@ -31,6 +34,8 @@ public:
 
     // The blocks whose every tick gets a verdict; none unless asked.
     void watch(std::set<int32_t> blocks) { watched_ = std::move(blocks); }
+    // Also keep every test the watched blocks make, in their asking order.
+    void collectTests() { collecting_ = true; }
 
     void enterBlock(int32_t number, uint64_t tick, uint32_t offsetMs);
     void ped(int32_t handle);
@@ -42,9 +47,14 @@ public:
     void finish();
 
     const std::vector<BlockVerdict>& verdicts() const { return verdicts_; }
+    std::vector<TestSeen> testsSeen() const;
 
 private:
     enum class Subject { none, ped, pair };
+    struct Made {
+        const char* stop;
+        double values[2];
+    };
     struct Attempt {
         Subject subject = Subject::none;
         int32_t first = 0;
@@ -52,22 +62,31 @@ private:
         int32_t passed = 0;
         const char* stop = nullptr;
         double values[2] = {};
+        std::vector<Made> made;  // every test up to the stop, kept only when collecting
     };
 
     void consider(const Attempt& attempt);
+    void learnOrder(const Attempt& attempt);
     void startPart();
     void closePart();
     void startSubject(Subject subject, int32_t first, int32_t second);
     std::string name(int32_t handle) const;
     std::string describe(const Attempt& attempt) const;
     bool listsNoPeds() const;
+    bool isPlayersPed(const Attempt& attempt) const;
 
     const World* world_ = nullptr;
+    const std::map<uint32_t, std::string>* hashNames_ = nullptr;
+    bool collecting_ = false;
+    std::vector<Made> gatesMade_;   // the tests made before the block's scan began
+    std::vector<Made> outerMade_;   // those the outer ped of the pairs now scanned made
+    std::vector<TestSeen> order_;  // every watched block's ways, each in its asking order
     std::set<int32_t> watched_;
     int32_t block_ = 0;
     bool active_ = false;
     uint64_t tick_ = 0;
     uint32_t offsetMs_ = 0;
+    uint32_t tickStartMs_ = 0;
     const char* path_ = nullptr;
     int32_t gatesPassed_ = 0;  // the tests passed before the block's scan began
     bool scanning_ = false;
@@ -78,7 +97,13 @@ private:
     std::vector<BlockVerdict> verdicts_;
 };
 
-// Fills a stop's `{}`, `{u}` (an int32 clock read as unsigned) and `{x}` (a hash) places.
-std::string formatStop(const char* stop, const double values[2]);
+// Fills a stop's `{}`, `{u}` (an int32 clock read as unsigned) and `{x}` (a hash, by the
+// name the scenario gave it where there is one) places, and leaves out its `[value]` mark.
+std::string formatStop(const char* stop, const double values[2],
+                       const std::map<uint32_t, std::string>* hashNames = nullptr);
+// The shared value a stop's `[value]` mark names; empty for none.
+std::string followedValue(const char* stop);
+// Merges the tests of one run into those of others, keeping each way's asking order.
+void mergeTestsSeen(std::vector<TestSeen>& into, const std::vector<TestSeen>& from);
 
 }  // namespace sim

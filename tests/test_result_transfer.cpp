@@ -25,7 +25,12 @@ auto fieldsOf(const sim::SpeechEvent& e) {
 }
 auto fieldsOf(const sim::HostCall& c) { return std::tie(c.function, c.value, c.frame, c.repeats); }
 auto fieldsOf(const sim::NativeCallRecord& t) { return std::tie(t.frame, t.tick, t.hash, t.args); }
-auto fieldsOf(const sim::BlockVerdict& v) { return std::tie(v.tick, v.offsetMs, v.block, v.path, v.subject, v.stop); }
+auto fieldsOf(const sim::BlockVerdict& v) {
+    return std::tie(v.tick, v.offsetMs, v.tickStartMs, v.block, v.path, v.subject, v.stop, v.follows);
+}
+auto fieldsOf(const sim::TestSeen& t) {
+    return std::tie(t.block, t.path, t.stop, t.values[0], t.values[1], t.varied[0], t.varied[1]);
+}
 
 template <typename Record>
 void expectSameRecords(const std::vector<Record>& sent, const std::vector<Record>& received) {
@@ -44,8 +49,10 @@ sim::RunResult resultOfEveryByte() {
     r.hostCalls.push_back({"", 0, 0, 1});
     r.trace.push_back({most, most, most, {0, most, 10}});
     r.trace.push_back({1, 2, 3, {}});
-    r.verdicts.push_back({most, most32, -7, everyByte(4), everyByte(5), everyByte(6)});
-    r.verdicts.push_back({0, 0, 0, "", "", ""});
+    r.verdicts.push_back({most, most32, most32 - 1, -7, everyByte(4), everyByte(5), everyByte(6), everyByte(8)});
+    r.verdicts.push_back({0, 0, 0, 0, "", "", "", ""});
+    r.testsSeen.push_back({-3, everyByte(9), everyByte(10), {0.1, -1e300}, {true, false}});
+    r.testsSeen.push_back({1, "", "", {0, 66}, {false, true}});
     r.error = everyByte(7);
     r.frames = most;
     r.ticks = most - 1;
@@ -60,6 +67,7 @@ TEST(ResultTransfer, EveryByteOfEveryTextAndEveryNumberComesBackAsItWent) {
     expectSameRecords(sent.hostCalls, received.hostCalls);
     expectSameRecords(sent.trace, received.trace);
     expectSameRecords(sent.verdicts, received.verdicts);
+    expectSameRecords(sent.testsSeen, received.testsSeen);
     EXPECT_EQ(received.error, sent.error);
     EXPECT_EQ(received.frames, sent.frames);
     EXPECT_EQ(received.ticks, sent.ticks);

@@ -22,44 +22,44 @@ struct WhyCase {
 
 const WhyCase kCases[] = {
     {"riding", "riding/blizzard_spur_thresholds.json", "spurs_horse_blizzard", {0, {}},
-     R"(   +       0 ms  tick      0  wind not above 12
-   +    1000 ms  tick     60  speed 5 m/s not below 5
-   +    2000 ms  tick    120  a hostile within 30 m
-   +    3000 ms  tick    180  horse sprint not pressed on pad 2
+     R"(   +       0 ms  tick      0  `wind` not above 12
+   +    1000 ms  tick     60  player's `speed` 5 m/s not below 5
+   +    2000 ms  tick    120  a hostile within 30 m (`combat_with` the player, `pos`)
+   +    3000 ms  tick    180  horse sprint not `pressed` on pad 2
    +    4000 ms  tick    240  asked for
    +    4017 ms  tick    241  rest until tick count 30045000
 )"},
     {"post-fight", "fight/post_fight_hostile_near.json", "WON_FIGHT_RANCHERS_DOM", {9000, 19500},
-     R"(   +    9000 ms  tick    900  fallen: closed until fight seconds reach 10 (now 9)
-   +    9020 ms  tick    902  fallen: alive
-   +   12000 ms  tick   1200  fallen: a hostile within 30 m
+     R"(   +    9000 ms  tick    900  fallen: closed until fight seconds reach 10 (now 9) <- fight_tracker in the tick before: counted a second until tick count 9010
+   +    9020 ms  tick    902  fallen: not `dead`
+   +   12000 ms  tick   1200  fallen: a hostile within 30 m (`combat_with` the player, `pos`)
    +   14000 ms  tick   1400  fallen: dwell until game timer 19000
    +   19000 ms  tick   1900  asked for
    +   19010 ms  tick   1901  fallen: dwell until game timer 24010
 )"},
     {"engagement", "fight/engage_gang_draw.json", "player_combat_engage_gang", {9000, 22000},
-     R"(   +    9000 ms  tick    900  dutch + near_gunman: fight seconds 9 < 10
-   +    9020 ms  tick    902  dutch + near_gunman: draw 49 < 50
+     R"(   +    9000 ms  tick    900  dutch + near_gunman: fight seconds 9 < 10 <- fight_tracker in the tick before: counted a second until tick count 9010
+   +    9020 ms  tick    902  dutch + near_gunman: `game_random` draw 49 < 50
    +   20000 ms  tick   2000  dutch + near_gunman: dwell until game timer 22000
    +   22000 ms  tick   2200  asked for
 )"},
     {"gunfire", "gunfire/missed_shot_range.json", "MISSED_TARGET_URGENT", {0, {}},
-     R"(   +       0 ms  tick      0  foe: nearer than 15 m
+     R"(   +       0 ms  tick      0  foe: nearer than 15 m (`pos`)
    +    3000 ms  tick    180  foe: dwell until game timer 3500
    +    3500 ms  tick    210  asked for
    +    3517 ms  tick    211  foe: dwell until game timer 4017
-   +    3700 ms  tick    222  player not aiming
+   +    3700 ms  tick    222  player not aiming (INPUT_AIM `pressed` on pad 0)
 )"},
     // Two blocks say this line; each is reported.
     {"close quarters", "close_quarters/close_quarters_unseen_seen.json", "player_taunt_enemy_unseen", {14000, 30000},
-     R"(   +   14000 ms  tick    840  micah: companion beyond 30 m
+     R"(   +   14000 ms  tick    840  micah: companion beyond 30 m (`pos`)
    +   14050 ms  tick    843  said: quiet until a tick with several enemies
    +   25000 ms  tick   1500  several enemies
    +   25200 ms  tick   1512  micah + outlaw: dwell until game timer 29200
    +   29200 ms  tick   1752  asked for
    +   29217 ms  tick   1753  said: quiet until a tick with several enemies
    +   14000 ms  tick    840  outlaw: dwell until game timer 14034
-   +   14034 ms  tick    842  outlaw: the player sees the enemy
+   +   14034 ms  tick    842  outlaw: the player sees the enemy (`sees_in_front`)
    +   14050 ms  tick    843  said: quiet until a tick with several enemies
    +   25000 ms  tick   1500  several enemies
    +   25200 ms  tick   1512  outlaw: dwell until game timer 30200
@@ -69,36 +69,36 @@ const WhyCase kCases[] = {
      R"(   +    1900 ms  tick     19  cover ticks 20 < 21
    +    2000 ms  tick     20  micah: dwell until game timer 7000
    +    2100 ms  tick     21  said: quiet until the player, in cover, is above half health
-   +    8000 ms  tick     80  player above half health
+   +    8000 ms  tick     80  player above half health (`health` at least half `max_health`)
    +    8100 ms  tick     81  asked for
    +    8200 ms  tick     82  said: quiet until the player, in cover, is above half health
 )"},
     {"shop", "everyday/shop_clothing_draw.json", "PLAYER_SHOP_THANKS_NEUTRAL", {0, {}},
      R"(   +       0 ms  tick      0  no line in this visit
-   +    3000 ms  tick    180  still in the shop (interior scene)
+   +    3000 ms  tick    180  still in the shop (`interior_scene`)
    +    5000 ms  tick    300  asked for
    +    5017 ms  tick    301  no line in this visit
 )"},
     {"looting", "everyday/loot_reach.json", "LOOTING_MALE_BODY", {0, {}},
-     R"(   +       0 ms  tick      0  micah + body: body not within 0.5 m
-   +    4000 ms  tick    240  micah + body: companion beyond 10 m
-   +    8000 ms  tick    480  asked for
-   +    9017 ms  tick    481  speech playing
+     R"(   +       0 ms  tick      0  micah + body: body not within 0.5 m (`pos`)
+   +    4000 ms  tick    240  micah + body: companion beyond 10 m (`pos`)
+   +    9000 ms  tick    480 (begun +8000 ms)  asked for
+   +    9017 ms  tick    481  player speaking (`ambient_speech`, or `speech_ms` after a line)
 )"},
     {"taunts", "taunts/taunt_law.json", "PLAYER_TAUNT_LAW_POS_NEAR", {9000, 24100},
-     R"(   +    9000 ms  tick    900  fight seconds 9 < 10
+     R"(   +    9000 ms  tick    900  fight seconds 9 < 10 <- fight_tracker in this tick: counted a second until tick count 9010
    +    9010 ms  tick    901  asked for
-   +    9020 ms  tick    902  drew a pause
+   +    9020 ms  tick    902  drew a pause (`crt_rand`)
    +    9030 ms  tick    903  pause until tick count 14020
-   +   14020 ms  tick   1402  wanted level 0 not above 0
-   +   14030 ms  tick   1403  drew a pause
+   +   14020 ms  tick   1402  `wanted_level` 0 not above 0
+   +   14030 ms  tick   1403  drew a pause (`crt_rand`)
    +   14040 ms  tick   1404  pause until tick count 19030
-   +   19030 ms  tick   1903  last ped of group 0xCB2DC17A fighting the player
-   +   19040 ms  tick   1904  drew a pause
+   +   19030 ms  tick   1903  last ped of `group` REL_BOUNTY_HUNTER fighting the player
+   +   19040 ms  tick   1904  drew a pause (`crt_rand`)
    +   19050 ms  tick   1905  pause until tick count 24040
    +   24040 ms  tick   2404  asked for
-   +   24050 ms  tick   2405  law draw below 50
-   +   24060 ms  tick   2406  drew a pause
+   +   24050 ms  tick   2405  law draw below 50 (`crt_rand`)
+   +   24060 ms  tick   2406  drew a pause (`crt_rand`)
    +   24070 ms  tick   2407  pause until tick count 29060
 )"},
 };

@@ -35,6 +35,19 @@ grep -q '^player_taunt_enemy_unseen .*close quarters .*engage_last (block [0-9]*
 listed=$(( $(wc -l <"$work/out") - 2 ))
 [[ $(tail -1 "$work/out") == "$listed lines" ]] || fail "lines counts $(tail -1 "$work/out") but lists $listed"
 
+# lines LINE: the part of the triggers reference for the blocks that say it, from the files
+# named; a misspelt line, there and after --why, gets the nearest line suggested.
+expect_status 0 "$sim" lines LOOTING_MALE_BODY scenarios/everyday/loot_reach.json
+grep -q '^## [0-9]*\. looting (looting)$' "$work/out" || fail "lines LOOTING_MALE_BODY has no looting part: $(head -c 300 "$work/out")"
+grep -q "^[0-9]*\. player's \`tasks\` lack 445$" "$work/out" || fail "lines LOOTING_MALE_BODY does not name the looting task"
+! grep -q '^## .*taunts' "$work/out" || fail "lines LOOTING_MALE_BODY prints another block's part"
+for command in "lines LOOTING_MALE_BODDY" "run scenarios/everyday/quiet_world.json --why LOOTING_MALE_BODDY"; do
+  # shellcheck disable=SC2086
+  expect_status 2 "$sim" $command
+  grep -q '"LOOTING_MALE_BODDY" is not a line the plug-in can say (did you mean "LOOTING_MALE_BODY"?)' "$work/err" ||
+    fail "$command: $(head -c 300 "$work/err")"
+done
+
 # A run over many files: a bad one is reported, the others still run, the worst status wins.
 printf '{"name": "missing", "duration_ms": 1000, "expect": [{"line": "WON_FIGHT"}]}' >"$work/missed.json"
 printf '{"name": "bad", "duration_ms": 0}' >"$work/bad.json"
@@ -66,7 +79,7 @@ odd=$(why_report odd)
 odd=${odd//"$odd_dutch"/dutch}
 odd=${odd//"$odd_gunman"/near_gunman}
 odd=${odd//"$odd_name"/$name}
-grep -q "dutch + near_gunman: draw 49 < 50$" <<<"$plain" || fail "--why names no pair of the plain ids: $(head -c 300 <<<"$plain")"
+grep -q 'dutch + near_gunman: `game_random` draw 49 < 50$' <<<"$plain" || fail "--why names no pair of the plain ids: $(head -c 300 <<<"$plain")"
 [[ $odd == "$plain" ]] || fail "ids and a name shaped like result records changed the report: $(diff <(echo "$plain") <(echo "$odd") | head -c 600)"
 
 # Texts with controls, reordering marks and line separators, in the ids, the name and the
@@ -82,7 +95,7 @@ jq --arg dutch $'dutch\e[2J\u202e\u2028' --arg name $'gang\e[31m\u2066 \u0085' \
   >"$work/out" 2>"$work/err"
 grep -q '^== .*gang\\x1B\]0;x\\x07\\u202E\\xFF.json: gang\\x1B\[31m\\u2066 \\u0085$' "$work/out" ||
   fail "the report does not name the file and the scenario escaped: $(head -c 300 "$work/out")"
-grep -q 'dutch\\x1B\[2J\\u202E\\u2028 + near_gunman: draw 49 < 50$' "$work/out" || fail "--why does not name the ped escaped"
+grep -q 'dutch\\x1B\[2J\\u202E\\u2028 + near_gunman: `game_random` draw 49 < 50$' "$work/out" || fail "--why does not name the ped escaped"
 ! LC_ALL=C grep -qP "$hidden" "$work/out" "$work/err" || fail "the report passes a control character as it is"
 xmllint --noout "$work/controls/odd.svg" 2>/dev/null || fail "the picture of texts with controls is not well-formed XML"
 ! LC_ALL=C grep -qP "$hidden" "$work/controls/odd.svg" || fail "the picture passes a control character as it is"
