@@ -164,12 +164,36 @@ bool explainingPlatform(const Platform& platform, const char* command) {
     return false;
 }
 
+// Every `[value]` mark names a value some block decides, and every decided value has a way
+// of its decider's named for it: otherwise --why would follow a mark to nothing.
+std::string unfollowedValue(const Reference& reference) {
+    for (const TestSeen& test : reference.tests) {
+        const std::string value = followedValue(test.stop.c_str());
+        if (!value.empty() && registry::deciderOf(value) == 0) {
+            return "the test \"" + test.stop + "\" marks [" + value + "], which no row of the trigger registry decides";
+        }
+    }
+    for (int32_t number = 1; number <= registry::kBlockCount; ++number) {
+        for (std::string_view value : registry::kTick[number - 1].decides) {
+            const bool named = std::any_of(reference.tests.begin(), reference.tests.end(), [&](const TestSeen& t) {
+                return t.block == number && (t.path == value || t.path.starts_with(std::string(value) + ":"));
+            });
+            if (!named) return "block " + std::to_string(number) + " decides " + std::string(value) + " but names no way for it";
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 int triggersCommand(const std::vector<std::string>& paths, Platform& platform) {
     if (!explainingPlatform(platform, "triggers")) return 2;
     const std::optional<Reference> reference = collectReference(paths, platform);
     if (!reference) return 2;
+    if (const std::string fault = unfollowedValue(*reference); !fault.empty()) {
+        std::cerr << "drawl-sim: " << fault << "\n";
+        return 1;
+    }
     std::cout << "# What each trigger needs\n\n"
                  "Made by `tools/update-triggers-doc.sh` (`drawl-sim triggers`) from the trigger registry and the\n"
                  "tests each trigger names for `--why`, as the bundled scenarios make them: do not edit it by\n"

@@ -101,6 +101,13 @@ const WhyCase kCases[] = {
    +   24060 ms  tick   2406  drew a pause (`crt_rand`)
    +   24070 ms  tick   2407  pause until tick count 29060
 )"},
+    // A value the fight tracker decides, followed to the tracker's own tests: the outlaw
+    // cannot see the player in combat until 12 s.
+    {"taunt ready", "taunts/taunt_waits_for_combat_sees.json", "PLAYER_TAUNT_SINGLE_ENEMY_POS_NEAR", {9000, 12000},
+     R"(   +    9000 ms  tick    900  fight seconds 9 < 10 <- fight_tracker in this tick: counted a second until tick count 9010
+   +    9010 ms  tick    901  no taunt ready <- fight_tracker in this tick: the foe aimed at: no `aim_target`; a foe who sees the player: outlaw: `combat_sees` lacks the player
+   +   12000 ms  tick   1200  asked for
+)"},
 };
 
 void PrintTo(const WhyCase& c, std::ostream* out) { *out << c.family << ": " << c.scenario << " --why " << c.line; }

@@ -122,11 +122,65 @@ TEST_F(Recording, OnlyWatchedBlocksGetVerdicts) {
     for (const sim::BlockVerdict& v : why.verdicts()) EXPECT_EQ(v.block, 5);
 }
 
+TEST_F(Recording, OfTwoThatGotAsFarAPedIsNamedBeforeThePlayer) {
+    world.player.handle = 0x200;
+    why.ped(0x200);
+    why.test("`combat_sees` lacks the player", false, 0, 0);
+    why.ped(handle("bandit"));
+    why.test("`combat_sees` lacks the player", false, 0, 0);
+    EXPECT_EQ(only().subject, "bandit");
+}
+
+TEST_F(Recording, AValueAnotherBlockDecidesIsNamedApartFromTheStop) {
+    why.test("no taunt ready [tauntReady]", false, 0, 0);
+    const sim::BlockVerdict& v = only();
+    EXPECT_EQ(v.stop, "no taunt ready");
+    EXPECT_EQ(v.follows, "tauntReady");
+}
+
+// The tests every attempt made, each way in its asking order: the gate, then the tests of
+// each ped or pair (a pair after its companion's), a test first made late in its place.
+TEST_F(Recording, CollectsEveryTestInAskingOrderAndWhichValuesVaried) {
+    why.collectTests();
+    why.test("gate", true, 0, 0);
+    why.ped(handle("dutch"));
+    why.test("not a companion", true, 0, 0);
+    why.pair(handle("dutch"), handle("bandit"));
+    why.test("draw {} < {}", false, 42, 50);
+    why.pair(handle("dutch"), handle("drifter"));
+    why.test("alive", true, 0, 0);
+    why.test("draw {} < {}", false, 47, 50);
+    why.path("LATER*");
+    why.test("rest until game timer {u}", false, 900, 0);
+    why.finish();
+    const std::vector<sim::TestSeen> tests = why.testsSeen();
+    std::vector<std::string> order;
+    for (const sim::TestSeen& t : tests) order.push_back(t.path + "|" + t.stop);
+    EXPECT_EQ(order, (std::vector<std::string>{"|gate", "|not a companion", "|alive", "|draw {} < {}",
+                                               "LATER*|rest until game timer {u}"}));
+    const sim::TestSeen& draw = tests[3];
+    EXPECT_TRUE(draw.varied[0]);
+    EXPECT_FALSE(draw.varied[1]);
+    EXPECT_EQ(draw.values[1], 50);
+}
+
+TEST(MergeTestsSeen, PutsATestNewInALaterRunAfterTheOneMadeBeforeItAndKeepsBlocksInOrder) {
+    std::vector<sim::TestSeen> into = {{7, "", "a", {}, {}}, {7, "", "c", {1, 0}, {}}};
+    sim::mergeTestsSeen(into, {{3, "", "first", {}, {}}, {7, "", "a", {}, {}}, {7, "", "b", {}, {}},
+                               {7, "", "c", {2, 0}, {}}});
+    std::vector<std::string> order;
+    for (const sim::TestSeen& t : into) order.push_back(std::to_string(t.block) + t.stop);
+    EXPECT_EQ(order, (std::vector<std::string>{"3first", "7a", "7b", "7c"}));
+    EXPECT_TRUE(into.back().varied[0]);
+}
+
 TEST(FormatStop, FillsNumbersClocksAndHashes) {
     const double values[2] = {-1.0, 4.5};
     EXPECT_EQ(sim::formatStop("rest until tick count {u}, speed {} m/s", values), "rest until tick count 4294967295, speed 4.5 m/s");
     const double group[2] = {static_cast<double>(0xCB2DC17Au), 0};
     EXPECT_EQ(sim::formatStop("of group {x}", group), "of group 0xCB2DC17A");
+    const std::map<uint32_t, std::string> names = {{0xCB2DC17Au, "REL_BOUNTY_HUNTER"}};
+    EXPECT_EQ(sim::formatStop("of `group` {x} [groupFoe]", group, &names), "of `group` REL_BOUNTY_HUNTER");
     const double none[2] = {};
     EXPECT_EQ(sim::formatStop("speech playing", none), "speech playing");
 }
