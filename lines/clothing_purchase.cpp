@@ -32,7 +32,7 @@ void scanForClothingCounter(PurchaseState& state) {
 bool clothesBought(const PurchaseState& state) {
     const bool quiet = isControlEnabled(kClothingQuietPad, kClothingQuietControl);
     const int32_t money = cashBalance();
-    if (DRAWL_STOPS("control 0x8FD015D8 not `disabled` on pad 0", quiet) ||
+    if (DRAWL_STOPS("control {x} not `disabled` on pad {}", quiet, kClothingQuietControl, kClothingQuietPad) ||
         DRAWL_STOPS("`money` {} not below {}", money >= state.cashBaseline, money, state.cashBaseline)) {
         return false;
     }
