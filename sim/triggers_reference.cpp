@@ -28,14 +28,25 @@ struct Reference {
     std::map<int32_t, StartingPoint> start;  // block number: the scenario most about its lines
 };
 
-// The scenario in which the block's lines make up most of what was said (the first of equals).
+// Whether the file lies in the folder named after the block's family ("close quarters" in
+// scenarios/close_quarters/).
+bool inFamilyFolder(const std::string& file, int32_t block) {
+    std::string folder(registry::kTick[block - 1].family);
+    std::replace(folder.begin(), folder.end(), ' ', '_');
+    return std::filesystem::path(file).parent_path().filename() == folder;
+}
+
+// The scenario in which the block's lines make up most of what was said, one in the family's
+// own folder before others (the first of equals).
 void noteStartingPoints(Reference& reference, const std::string& file, const std::vector<SpeechEvent>& speech) {
     std::map<int32_t, int32_t> said;
     for (const SpeechEvent& event : speech) ++said[event.block];
     for (const auto& [block, count] : said) {
         const double share = static_cast<double>(count) / static_cast<double>(speech.size());
+        const bool own = inFamilyFolder(file, block);
         StartingPoint& best = reference.start[block];
-        if (best.file.empty() || share > best.share) best = {file, share};
+        const bool bestOwn = !best.file.empty() && inFamilyFolder(best.file, block);
+        if (best.file.empty() || (own && !bestOwn) || (own == bestOwn && share > best.share)) best = {file, share};
     }
 }
 
@@ -107,9 +118,9 @@ void printBlock(std::ostream& out, const Reference& reference, int32_t number) {
     if (!block.family.empty()) out << " (" << block.family << ")";
     out << "\n\n";
     if (!block.lines.empty()) {
-        out << "Says:";
-        for (const registry::LineUse& use : block.lines) out << " " << lineText(use) << (&use == &block.lines.back() ? "" : ",");
-        out << "; at most " << block.maxLinesPerTick << " a tick.\n\n";
+        out << "Says, at most " << block.maxLinesPerTick << " a tick:\n";
+        for (const registry::LineUse& use : block.lines) out << "- " << lineText(use) << "\n";
+        out << "\n";
     }
     if (!block.decides.empty()) {
         out << "Decides";
@@ -202,7 +213,8 @@ int triggersCommand(const std::vector<std::string>& paths, Platform& platform) {
                  "with the scenario fields that drive it in backticks; a value shown as … differs from run to\n"
                  "run. A test of a value another block decides names that block: those before it decide it in\n"
                  "the same tick, those after it in the tick before. Tests no bundled scenario makes are not\n"
-                 "listed.\n\n";
+                 "listed. A block without a test of the player speaking may ask again while he still speaks:\n"
+                 "an expectation counts those requests too unless it says `\"requests\": \"in_silence\"`.\n\n";
     for (int32_t number = 1; number <= registry::kBlockCount; ++number) printBlock(std::cout, *reference, number);
     return 0;
 }
