@@ -1,6 +1,7 @@
 // A run's result sent from the child process that ran it to the parent.
 #include <charconv>
 #include <stdexcept>
+#include <string_view>
 
 #include "emulator/run_loop.h"
 
@@ -22,7 +23,7 @@ public:
         // The shortest digits that read back as the same value, for floating point too.
         char digits[64];
         const auto written = std::to_chars(digits, digits + sizeof digits, value);
-        text_.append(digits, written.ptr);
+        text_ += std::string_view(digits, static_cast<size_t>(written.ptr - digits));
         text_ += ' ';
         return *this;
     }
