@@ -75,10 +75,22 @@ std::string decidedBy(const std::string& value) {
            std::string(registry::kTick[decider - 1].name) + ")";
 }
 
+// Built by appending: MinGW's GCC 12 takes a sum that starts from a literal for an
+// overlapping copy and stops the build.
+std::string inBackticks(std::string_view name) {
+    std::string text = "`";
+    text += name;
+    text += '`';
+    return text;
+}
+
 std::string clockName(registry::Clock clock) { return clock == registry::Clock::gameTimer ? "game timer" : "tick count"; }
 
 std::string restText(const registry::Rest& rest) {
-    std::string text = "`" + std::string(rest.name) + "` on the " + clockName(rest.clock) + ": ";
+    std::string text = inBackticks(rest.name);
+    text += " on the ";
+    text += clockName(rest.clock);
+    text += ": ";
     switch (rest.length) {
         case registry::Length::fixed: return text + std::to_string(rest.leastMs) + " ms";
         case registry::Length::drawn:
@@ -89,7 +101,7 @@ std::string restText(const registry::Rest& rest) {
 }
 
 std::string lineText(const registry::LineUse& use) {
-    std::string text = "`" + std::string(use.name) + "`";
+    std::string text = inBackticks(use.name);
     if (use.records == registry::onSecond) text += " (on the second speech record)";
     if (use.records == (registry::onMain | registry::onSecond)) text += " (on either speech record)";
     return text;
