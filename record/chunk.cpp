@@ -28,9 +28,8 @@ uint32_t crcOf(std::span<const uint8_t> bytes) {
 }
 
 std::vector<uint8_t> encodeFileHeader(const FileHeader& header) {
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes(kMagic.begin(), kMagic.end());
     ByteWriter out(bytes);
-    out.bytes(kMagic);
     out.fixed(header.formatVersion, 2);
     out.byte(static_cast<uint8_t>(header.drawlVersion.size()));
     out.bytes(std::span(reinterpret_cast<const uint8_t*>(header.drawlVersion.data()), header.drawlVersion.size()));

@@ -120,7 +120,6 @@ private:
     std::vector<uint8_t> plain_;
     std::optional<ByteReader> in_;
     ChunkKind chunkKind_ = ChunkKind::records;
-    bool keyframePending_ = false;
 
     // The segment's memory, as the writer kept it.
     std::array<FunctionShape, kMostFunctions> shapes_{};

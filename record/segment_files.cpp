@@ -16,11 +16,13 @@ CalendarTime localCalendarTime(std::time_t when) {
             static_cast<uint8_t>(local.tm_min), static_cast<uint8_t>(local.tm_sec)};
 }
 
-std::string segmentFileName(const CalendarTime& startedAt) {
-    char name[48];
-    std::snprintf(name, sizeof name, "drawl-%04u%02u%02u-%02u%02u%02u.drawlrec", unsigned{startedAt.year},
+std::string segmentFileName(const CalendarTime& startedAt, uint32_t segment) {
+    char name[64];
+    char suffix[16] = "";
+    if (segment) std::snprintf(suffix, sizeof suffix, "-%u", unsigned{segment});
+    std::snprintf(name, sizeof name, "drawl-%04u%02u%02u-%02u%02u%02u%s.drawlrec", unsigned{startedAt.year},
                   unsigned{startedAt.month}, unsigned{startedAt.day}, unsigned{startedAt.hour},
-                  unsigned{startedAt.minute}, unsigned{startedAt.second});
+                  unsigned{startedAt.minute}, unsigned{startedAt.second}, suffix);
     return name;
 }
 
@@ -47,7 +49,7 @@ bool SegmentFiles::beginSegment(const SegmentStart& start, std::span<const uint8
     closeFile();
     std::string path = folder_ + "/" + segmentFileName(start.startedAt);
     // Two segments begun within one second keep apart by the later one's number.
-    if (exists(path)) path.insert(path.size() - std::string_view(".drawlrec").size(), "-" + std::to_string(start.segment));
+    if (exists(path)) path = folder_ + "/" + segmentFileName(start.startedAt, start.segment);
     file_ = std::fopen(path.c_str(), "wb");
     if (!file_) return false;
     files_.push_back({start.segment, path});

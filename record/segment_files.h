@@ -14,8 +14,8 @@ namespace recording {
 
 CalendarTime localCalendarTime(std::time_t when);
 
-// drawl-YYYYMMDD-HHMMSS.drawlrec
-std::string segmentFileName(const CalendarTime& startedAt);
+// drawl-YYYYMMDD-HHMMSS.drawlrec, or with "-SEGMENT" before the extension when given one.
+std::string segmentFileName(const CalendarTime& startedAt, uint32_t segment = 0);
 
 class SegmentFiles : public ChunkSink {
 public:

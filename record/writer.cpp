@@ -55,6 +55,7 @@ void Writer::appendRecord() {
     if (failed()) return;
     if (chunk_.size() + record_.size() > kMostChunkPlainBytes) closeChunk();
     chunk_.insert(chunk_.end(), record_.begin(), record_.end());
+    recordBytes_ += record_.size();
 }
 
 void Writer::startRecord(Tag tag) {

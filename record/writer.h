@@ -67,8 +67,8 @@ public:
     // At unload: the recording's end, in a last chunk.
     void finish();
 
-    // The plain bytes of the records not yet handed over.
-    size_t pendingBytes() const { return chunk_.size(); }
+    // The plain bytes of every record written so far, before deflating.
+    uint64_t recordBytes() const { return recordBytes_; }
 
     bool failed() const { return !failure_.empty(); }
     const std::string& failure() const { return failure_; }
@@ -113,6 +113,7 @@ private:
     std::vector<uint8_t> record_;    // the record being written: its tag, then its fields
     std::vector<uint8_t> question_;  // the question's family, then its bytes
     std::vector<uint8_t> chunk_;     // plain records not yet handed over
+    uint64_t recordBytes_ = 0;
     std::vector<uint8_t> stored_;    // the chunk as it goes to the sink
 };
 

@@ -24,6 +24,8 @@ template <class... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
 };
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
 size_t rowOf(uint64_t hash) { return static_cast<size_t>(gameFunctionOf(hash) - kGameFunctions); }
 
@@ -318,9 +320,9 @@ TEST(RecordFormat, anAnswerAsBeforeCostsItsQuestionAlone) {
         Writer writer(sink);
         writer.keyframe(0, minuteOf(0), {});
         c.ask(writer);
-        const size_t once = writer.pendingBytes();
+        const uint64_t once = writer.recordBytes();
         c.ask(writer);
-        EXPECT_LE(writer.pendingBytes() - once, c.argumentBytes + 2) << c.what;
+        EXPECT_LE(writer.recordBytes() - once, c.argumentBytes + 2) << c.what;
         EXPECT_FALSE(writer.failed()) << c.what << ": " << writer.failure();
     }
 }
