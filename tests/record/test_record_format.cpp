@@ -401,11 +401,11 @@ void addDamagedChunks(const Written& file, std::vector<Damage>& cases) {
         const std::string damaged = chunkAt(chunk, start) + " is damaged";
         for (size_t field : {0, 1, 5, 9, 13, 17, 20}) {
             cases.push_back({"flip header byte " + std::to_string(field) + name, flipAt(file.bytes, start + field),
-                             Ending::damaged, index, start, before, damaged});
+                             Ending::damaged, index, start, before, damaged + ": its header's checksum does not match"});
         }
         for (size_t at : {start + kChunkHeaderBytes, (start + kChunkHeaderBytes + end) / 2, end - 1}) {
             cases.push_back({"flip payload byte " + std::to_string(at) + name, flipAt(file.bytes, at), Ending::damaged,
-                             index, start, before, damaged});
+                             index, start, before, damaged + ": its payload's checksum does not match"});
         }
     }
 }
@@ -622,7 +622,7 @@ TEST(RecordFormat, segmentFilesAreNamedForTheirStartAndDroppedFromTheFolder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"drawl-20261226-031105.drawlrec", "drawl-20261226-031205-3.drawlrec",
+    ASSERT_EQ(names, (std::vector<std::string>{"drawl-20261226-031105.drawlrec", "drawl-20261226-031205-3.drawlrec",
                                               "drawl-20261226-031205.drawlrec"}));
     EXPECT_EQ(readFile((folder.path / names[0]).string()).report.ending, Ending::continues);
     EXPECT_EQ(readFile((folder.path / names[1]).string()).report.ending, Ending::finished);
