@@ -24,8 +24,8 @@
 //                   parameter count (u8), a byte per parameter (ArgKind | cells written << 4),
 //                   result cells read (u8). Written before the first call of each function.
 //   call            function id, the arguments by their kinds, the answer: whether the host
-//                   handed back result cells (u8 0/1), the result cells read, then the cells
-//                   written through pointers in parameter order (varints)
+//                   handed back result cells (u8 0/1), the result cells read (when it did),
+//                   then the cells written through pointers in parameter order (varints)
 //   callAsBefore    function id, the arguments: the answer is the last one to this question
 //   peds            capacity, count returned (zigzag), handles read (varint n, zigzag steps)
 //   pedsAsBefore    capacity: the count and handles are the last ones

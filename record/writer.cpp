@@ -1,6 +1,7 @@
 #include "record/writer.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "record/bytes.h"
@@ -167,10 +168,11 @@ void Writer::startQuestion(Tag family) {
 
 void Writer::call(const GameFunction& function, std::span<const Argument> arguments, const Answer& answer) {
     if (!accepting()) return;
-    const size_t row = static_cast<size_t>(&function - kGameFunctions);
-    if (&function < kGameFunctions || row >= kGameFunctionCount) {
+    const std::less<const GameFunction*> before;
+    if (before(&function, kGameFunctions) || !before(&function, kGameFunctions + kGameFunctionCount)) {
         return stop("a call of a function outside the table of game functions");
     }
+    const auto row = static_cast<size_t>(&function - kGameFunctions);
     const FunctionShape& shape = kShapes[row];
     if (arguments.size() != shape.parameterCount || answer.count != answerCellsOf(shape)) {
         return stop(std::string("a call of ") + function.name + " with other arguments or answer cells than its row");

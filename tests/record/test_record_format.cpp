@@ -545,6 +545,7 @@ TEST(RecordFormat, whatStopsTheWritingStopsItAloneAndForGood) {
     const std::string longText(kLongestText + 1, 'x');
     const Argument tooLong[] = {text(longText)};
     const Argument combatArgs[] = {value(256), value(0)};
+    const GameFunction stranger = kGameFunctions[rowNamed("GET_GAME_TIMER")];
     const Case cases[] = {
         {"a segment that cannot start", 0, [](Writer&) {}, "could not be started"},
         {"a chunk that cannot be written", 1, [](Writer&) {}, "could not be written"},
@@ -556,6 +557,7 @@ TEST(RecordFormat, whatStopsTheWritingStopsItAloneAndForGood) {
          "could not be dropped"},
         {"a text too long", -1, [&](Writer& w) { w.call(kGameFunctions[rowNamed("GET_HASH_KEY")], tooLong, {false, 1, {}}); }, "cannot hold"},
         {"other arguments than the row", -1, [&](Writer& w) { w.call(kGameFunctions[rowNamed("GET_GAME_TIMER")], combatArgs, {false, 1, {}}); }, "other arguments"},
+        {"a function of no row", -1, [&](Writer& w) { w.call(stranger, {}, {false, 1, {}}); }, "outside the table"},
     };
     for (const Case& c : cases) {
         MemorySegments sink;
