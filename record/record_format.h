@@ -69,9 +69,11 @@ inline constexpr size_t kMostFunctions = 256;    // declared in one segment
 inline constexpr size_t kLongestText = 255;
 inline constexpr size_t kMostPeds = 4096;
 // Questions whose encoding is longer are never kept: their answers are always written.
-inline constexpr size_t kLongestKeptQuestion = 64;
-// Kept answers, in slots chosen by a hash of the question; a question overwrites its slot.
-inline constexpr size_t kKeptAnswerSlots = 8192;
+inline constexpr size_t kLongestKeptQuestion = 48;
+// Kept answers: sets chosen by a hash of the question, of a few slots each. Room for every
+// question of a tick in the most crowded battle.
+inline constexpr size_t kKeptAnswerSets = 16384;
+inline constexpr size_t kKeptAnswerWays = 4;
 
 enum class ChunkKind : uint8_t { records = 1, keyframe = 2 };
 
