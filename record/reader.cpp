@@ -128,7 +128,7 @@ bool Reader::loadChunk() {
     if (crcOf(stored_) != header.payloadCrc) return chunkFault("its payload's checksum does not match");
     if (const std::string fault = inflatePayload(header, stored_, plain_); !fault.empty()) return chunkFault(fault);
     lastSequence_ = header.sequence;
-    chunkKind_ = header.kind;
+    keyframeDue_ = header.kind == ChunkKind::keyframe;
     in_.emplace(plain_);
     return true;
 }
@@ -157,7 +157,8 @@ Reader::Step Reader::afterTheEnd() {
 bool Reader::next(Record& record) {
     while (report_.ending == Ending::reading) {
         Step step = Step::consumed;
-        if (in_ && !in_->atEnd()) step = chunkKind_ == ChunkKind::keyframe ? decodeKeyframe(record) : decodeRecord(record);
+        if (in_ && keyframeDue_) step = decodeKeyframe(record);
+        else if (in_ && !in_->atEnd()) step = decodeRecord(record);
         else if (in_) passChunk();
         else if (endReason_) step = afterTheEnd();
         else if (!loadChunk()) step = Step::stopped;
@@ -171,6 +172,7 @@ bool Reader::next(Record& record) {
 }
 
 Reader::Step Reader::decodeKeyframe(Record& record) {
+    keyframeDue_ = false;
     Keyframe keyframe;
     keyframe.segment = static_cast<uint32_t>(in_->varint());
     keyframe.tickCount = static_cast<uint32_t>(in_->varint());

@@ -119,7 +119,7 @@ private:
     std::vector<uint8_t> stored_;
     std::vector<uint8_t> plain_;
     std::optional<ByteReader> in_;
-    ChunkKind chunkKind_ = ChunkKind::records;
+    bool keyframeDue_ = false;  // the chunk read is a keyframe, not yet given
 
     // The segment's memory, as the writer kept it.
     std::array<FunctionShape, kMostFunctions> shapes_{};

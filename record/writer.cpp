@@ -26,6 +26,7 @@ Writer::Writer(ChunkSink& sink, WriterSettings settings) : sink_(sink), settings
     record_.reserve(kLongestRecord);
     question_.reserve(kLongestRecord);
     chunk_.reserve(kMostChunkPlainBytes);
+    // Room for deflate's worst case, a little more than it was given.
     stored_.reserve(kChunkHeaderBytes + kMostChunkPlainBytes + kMostChunkPlainBytes / 8 + 64);
 }
 

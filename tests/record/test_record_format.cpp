@@ -486,6 +486,16 @@ TEST(RecordFormat, aMalformedRecordIsRefusedWithItsChunk) {
     }
 }
 
+TEST(RecordFormat, aKeyframeWithoutItsSegmentIsRefused) {
+    std::vector<uint8_t> file = encodeFileHeader({kFormatVersion, buildDrawlVersion(), minuteOf(0), 0});
+    const size_t keyframeAt = file.size();
+    ASSERT_TRUE(encodeChunk(ChunkKind::keyframe, 0, {}, file));
+    const ReadBack back = readAll(file);
+    EXPECT_EQ(back.report.ending, Ending::damaged) << back.report.message;
+    EXPECT_NE(back.report.message.find(chunkAt(0, keyframeAt) + " is damaged"), std::string::npos) << back.report.message;
+    EXPECT_TRUE(back.records.empty());
+}
+
 TEST(RecordFormat, aFileOfAnotherDrawlSaysBothVersionsAndReadsAllTheSame) {
     const Script script = everyKind();
     const ReadBack back = readAll(writeOneSegment(script.records, {kKeptWindowMs, "0.9.1"}));
