@@ -10,6 +10,7 @@ packages=(
   zip  # the release zip: CMake's own writes each file's access and change times into it
   jq   # the wrap table makes its clock variants of the bundled scenarios with it
   llvm # llvm-symbolizer, so sanitizer and fuzzer reports name files and lines
+  zlib1g-dev libz-mingw-w64-dev  # the recordings' chunks are deflated, on Linux and in the Windows build
 )
 
 missing=()

@@ -1,0 +1,359 @@
+#include "record/reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "record/chunk.h"
+
+namespace recording {
+
+namespace {
+
+// The header's bytes up to the version text, and after it.
+constexpr size_t kHeaderLead = kMagic.size() + 2 + 1;
+constexpr size_t kHeaderTail = 7 + 4 + 4;
+
+std::string at(uint32_t chunk, uint64_t offset) {
+    return "chunk " + std::to_string(chunk) + " (byte " + std::to_string(offset) + ")";
+}
+
+}  // namespace
+
+size_t MemorySource::read(std::span<uint8_t> into) {
+    const size_t count = std::min(into.size(), bytes_.size() - at_);
+    std::copy_n(bytes_.begin() + static_cast<ptrdiff_t>(at_), count, into.begin());
+    at_ += count;
+    return count;
+}
+
+size_t FileSource::read(std::span<uint8_t> into) { return std::fread(into.data(), 1, into.size(), file_); }
+
+Reader::Reader(ByteSource& source) : source_(source) {
+    stored_.reserve(kChunkHeaderBytes);
+    readHeader();
+}
+
+bool Reader::readExactly(std::span<uint8_t> into) {
+    size_t got = 0;
+    while (got < into.size()) {
+        const size_t more = source_.read(into.subspan(got));
+        if (more == 0) break;
+        got += more;
+    }
+    return got == into.size();
+}
+
+void Reader::end(Ending ending, std::string message) {
+    if (report_.ending != Ending::reading) return;
+    report_ = {ending, std::move(message), chunks_, offset_};
+}
+
+bool Reader::chunkFault(const std::string& what) {
+    end(Ending::damaged, at(chunks_, offset_) + " is damaged: " + what);
+    return false;
+}
+
+void Reader::readHeader() {
+    std::array<uint8_t, kHeaderLead + kLongestVersionText + kHeaderTail> bytes{};
+    if (!readExactly(std::span(bytes).first(kHeaderLead))) return end(Ending::cutShort, "the file ends inside its header");
+    if (!std::equal(kMagic.begin(), kMagic.end(), bytes.begin())) {
+        return end(Ending::notARecording, "not a drawl recording: it does not start with DRAWLREC");
+    }
+    const size_t versionBytes = bytes[kHeaderLead - 1];
+    if (versionBytes > kLongestVersionText) return end(Ending::damaged, "the file header is damaged: its version text is too long");
+    const size_t headerBytes = kHeaderLead + versionBytes + kHeaderTail;
+    if (!readExactly(std::span(bytes).subspan(kHeaderLead, headerBytes - kHeaderLead))) {
+        return end(Ending::cutShort, "the file ends inside its header");
+    }
+    ByteReader in(std::span<const uint8_t>(bytes.data(), headerBytes));
+    in.fixed(kMagic.size());
+    header_.formatVersion = static_cast<uint16_t>(in.fixed(2));
+    header_.drawlVersion = std::string(in.text(kLongestVersionText));
+    header_.recordingStart.year = static_cast<uint16_t>(in.fixed(2));
+    for (uint8_t* part : {&header_.recordingStart.month, &header_.recordingStart.day, &header_.recordingStart.hour,
+                          &header_.recordingStart.minute, &header_.recordingStart.second}) {
+        *part = in.byte();
+    }
+    header_.segment = static_cast<uint32_t>(in.fixed(4));
+    const uint32_t crc = static_cast<uint32_t>(in.fixed(4));
+    if (crc != crcOf(std::span(bytes).first(headerBytes - 4))) {
+        return end(Ending::damaged, "the file header is damaged: its checksum does not match");
+    }
+    if (header_.formatVersion != kFormatVersion) {
+        return end(Ending::notARecording, "a recording in format version " + std::to_string(header_.formatVersion) +
+                                              "; this build reads format version " + std::to_string(kFormatVersion));
+    }
+    offset_ = headerBytes;
+}
+
+std::string Reader::versionNote() const {
+    if (header_.drawlVersion.empty() || header_.drawlVersion == buildDrawlVersion()) return {};
+    return "recorded by drawl " + header_.drawlVersion + ", read by drawl " + std::string(buildDrawlVersion());
+}
+
+void Reader::startSegmentMemory() {
+    declared_ = 0;
+    memory_.forget();
+}
+
+bool Reader::loadChunk() {
+    std::array<uint8_t, kChunkHeaderBytes> head{};
+    const size_t got = source_.read(head);
+    if (got == 0) {
+        end(Ending::cutShort, "the file ends after " + std::to_string(chunks_) + " whole chunks (byte " +
+                                  std::to_string(offset_) + "), before the recording's end");
+        return false;
+    }
+    if (got < head.size() && !readExactly(std::span(head).subspan(got))) {
+        end(Ending::cutShort, "the file ends inside the header of " + at(chunks_, offset_) + "; the " +
+                                  std::to_string(chunks_) + " chunks before it are whole");
+        return false;
+    }
+    ChunkHeader header;
+    if (const std::string fault = decodeChunkHeader(head, header); !fault.empty()) return chunkFault(fault);
+    if (chunks_ > 0 && header.sequence != lastSequence_ + 1) {
+        return chunkFault("its sequence number " + std::to_string(header.sequence) + " does not follow " +
+                          std::to_string(lastSequence_));
+    }
+    if ((chunks_ == 0) != (header.kind == ChunkKind::keyframe)) {
+        return chunkFault(chunks_ == 0 ? "a file starts with a keyframe" : "a keyframe starts a file of its own");
+    }
+    stored_.resize(header.storedBytes);
+    if (!readExactly(stored_)) {
+        end(Ending::cutShort, "the file ends inside " + at(chunks_, offset_) + "; the " + std::to_string(chunks_) +
+                                  " chunks before it are whole");
+        return false;
+    }
+    if (crcOf(stored_) != header.payloadCrc) return chunkFault("its payload's checksum does not match");
+    if (const std::string fault = inflatePayload(header, stored_, plain_); !fault.empty()) return chunkFault(fault);
+    lastSequence_ = header.sequence;
+    keyframeDue_ = header.kind == ChunkKind::keyframe;
+    in_.emplace(plain_);
+    return true;
+}
+
+// A chunk counts as whole once every record in it is read.
+void Reader::passChunk() {
+    in_.reset();
+    offset_ += kChunkHeaderBytes + stored_.size();
+    ++chunks_;
+}
+
+// After the end record the file must end.
+Reader::Step Reader::afterTheEnd() {
+    uint8_t spare = 0;
+    if (source_.read(std::span(&spare, 1)) != 0) {
+        end(Ending::damaged, "the file goes on after the recording's end at byte " + std::to_string(offset_));
+    } else if (*endReason_ == EndReason::unloaded) {
+        end(Ending::finished, "the recording ends in good order after " + std::to_string(chunks_) + " chunks");
+    } else {
+        end(Ending::continues, "the segment ends in good order after " + std::to_string(chunks_) +
+                                   " chunks; the recording goes on in the next segment's file");
+    }
+    return Step::stopped;
+}
+
+bool Reader::next(Record& record) {
+    while (report_.ending == Ending::reading) {
+        Step step = Step::consumed;
+        if (in_ && keyframeDue_) step = decodeKeyframe(record);
+        else if (in_ && !in_->atEnd()) step = decodeRecord(record);
+        else if (in_) passChunk();
+        else if (endReason_) step = afterTheEnd();
+        else if (!loadChunk()) step = Step::stopped;
+        if (in_ && in_->failed()) {
+            return chunkFault("a malformed record at byte " + std::to_string(in_->offset()) + " of its payload: " +
+                              in_->problem());
+        }
+        if (step == Step::yielded) return true;
+    }
+    return false;
+}
+
+Reader::Step Reader::decodeKeyframe(Record& record) {
+    keyframeDue_ = false;
+    Keyframe keyframe;
+    keyframe.segment = static_cast<uint32_t>(in_->varint());
+    keyframe.tickCount = static_cast<uint32_t>(in_->varint());
+    keyframe.state = in_->rest();
+    if (!in_->failed() && keyframe.segment != header_.segment) in_->fail("its segment is not the file's");
+    startSegmentMemory();
+    record = keyframe;
+    return Step::yielded;
+}
+
+int32_t Reader::decodeInt32() {
+    const int64_t value = in_->signedVarint();
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+        in_->fail("a number is outside 32 bits");
+        return 0;
+    }
+    return static_cast<int32_t>(value);
+}
+
+PointerPlace Reader::decodePlace() {
+    const uint64_t code = in_->varint();
+    if ((code & 7) >= kPlaceCount || (code >> 3) > std::numeric_limits<uint32_t>::max()) {
+        in_->fail("a pointer leads to no place the plug-in has");
+        return {};
+    }
+    return {static_cast<Place>(code & 7), static_cast<uint32_t>(code >> 3)};
+}
+
+Answer Reader::decodeAnswer(size_t resultCells, size_t cells) {
+    Answer answer;
+    const uint8_t present = in_->byte();
+    if (present > 1) in_->fail("an answer is neither handed back nor missing");
+    answer.resultMissing = present == 0;
+    answer.count = static_cast<uint8_t>(cells);
+    for (size_t i = answer.resultMissing ? resultCells : 0; i < cells; ++i) answer.cells[i] = in_->varint();
+    return answer;
+}
+
+// The question of a record: its family, then its bytes in the payload from `start` on.
+std::span<const uint8_t> Reader::questionSince(Tag family, size_t start) {
+    question_.assign(1, static_cast<uint8_t>(family));
+    question_.insert(question_.end(), plain_.begin() + static_cast<ptrdiff_t>(start),
+                     plain_.begin() + static_cast<ptrdiff_t>(in_->offset()));
+    return question_;
+}
+
+Reader::Step Reader::declareFunction() {
+    if (declared_ == kMostFunctions) return in_->fail("more functions than a segment may declare"), Step::stopped;
+    FunctionShape shape;
+    shape.hash = in_->fixed(8);
+    shape.parameterCount = in_->byte();
+    if (shape.parameterCount > kMostParameters) return in_->fail("a function with too many parameters"), Step::stopped;
+    for (size_t i = 0; i < shape.parameterCount; ++i) {
+        const uint8_t kind = in_->byte();
+        shape.kinds[i] = static_cast<ArgKind>(kind & 0x0F);
+        shape.cellsWritten[i] = static_cast<uint8_t>(kind >> 4);
+    }
+    shape.resultCells = in_->byte();
+    if (!shapeFits(shape)) in_->fail("a function's shape no call can have");
+    shapes_[declared_++] = shape;
+    return Step::consumed;
+}
+
+Reader::Step Reader::decodeCall(Tag tag, Record& record) {
+    const size_t start = in_->offset();
+    const uint64_t id = in_->varint();
+    if (id >= declared_) return in_->fail("a call of a function not declared in its segment"), Step::stopped;
+    const FunctionShape& shape = shapes_[id];
+    for (size_t i = 0; i < shape.parameterCount; ++i) {
+        Argument& argument = arguments_[i];
+        argument = {};
+        if (shape.kinds[i] == ArgKind::value) argument.value = in_->varint();
+        if (shape.kinds[i] == ArgKind::text) argument.text = in_->text(kLongestText);
+        if (shape.kinds[i] == ArgKind::place) argument.to = decodePlace();
+    }
+    const std::span<const uint8_t> question = questionSince(Tag::call, start);
+    HostCall call{shape.hash, &shape, std::span(arguments_).first(shape.parameterCount), {}};
+    if (tag == Tag::call) {
+        call.answer = decodeAnswer(shape.resultCells, answerCellsOf(shape));
+        memory_.kept.keep(question, call.answer);
+    } else if (const Answer* kept = memory_.kept.find(question)) {
+        call.answer = *kept;
+    } else {
+        return in_->fail("an answer as before to a question not asked before"), Step::stopped;
+    }
+    record = call;
+    return Step::yielded;
+}
+
+Reader::Step Reader::decodeGlobal(Tag tag, Record& record) {
+    const size_t start = in_->offset();
+    GlobalRead global{decodeInt32()};
+    const std::span<const uint8_t> question = questionSince(Tag::global, start);
+    Answer answer;
+    if (tag == Tag::global) {
+        answer = decodeAnswer(1, 1);
+        memory_.kept.keep(question, answer);
+    } else if (const Answer* kept = memory_.kept.find(question)) {
+        answer = *kept;
+    } else {
+        return in_->fail("a global as before that was not read before"), Step::stopped;
+    }
+    global.missing = answer.resultMissing;
+    global.value = answer.cells[0];
+    record = global;
+    return Step::yielded;
+}
+
+Reader::Step Reader::decodePeds(Tag tag, Record& record) {
+    const int32_t capacity = decodeInt32();
+    if (tag == Tag::pedsAsBefore) {
+        if (capacity != memory_.lastPedCapacity) return in_->fail("a ped list as before that was not asked before"), Step::stopped;
+    } else {
+        memory_.lastPedCount = decodeInt32();
+        const uint64_t handles = in_->varint();
+        if (handles > kMostPeds) return in_->fail("a ped list longer than any"), Step::stopped;
+        memory_.lastPeds.clear();
+        int32_t previous = 0;
+        for (uint64_t i = 0; i < handles && !in_->failed(); ++i) {
+            const int64_t handle = static_cast<int64_t>(previous) + in_->signedVarint();
+            if (handle < std::numeric_limits<int32_t>::min() || handle > std::numeric_limits<int32_t>::max()) {
+                in_->fail("a ped handle outside 32 bits");
+            }
+            previous = static_cast<int32_t>(handle);
+            memory_.lastPeds.push_back(previous);
+        }
+        memory_.lastPedCapacity = capacity;
+    }
+    record = PedList{capacity, memory_.lastPedCount, memory_.lastPeds};
+    return Step::yielded;
+}
+
+Reader::Step Reader::decodeSpeech(Record& record) {
+    SpeechRecord speech;
+    speech.speaker = in_->varint();
+    speech.record = decodePlace();
+    speech.line = in_->text(kLongestText);
+    speech.voice = in_->text(kLongestText);
+    for (uint64_t& constant : speech.constants) constant = in_->varint();
+    record = speech;
+    return Step::yielded;
+}
+
+Reader::Step Reader::decodeEnd(Record& record) {
+    const uint8_t reason = in_->byte();
+    if (reason > static_cast<uint8_t>(EndReason::continued)) in_->fail("an end of no known kind");
+    if (!in_->atEnd()) in_->fail("records after the recording's end");
+    if (in_->failed()) return Step::stopped;
+    endReason_ = static_cast<EndReason>(reason);
+    record = RecordingEnd{*endReason_};
+    return Step::yielded;
+}
+
+Reader::Step Reader::decodeRecord(Record& record) {
+    const Tag tag = static_cast<Tag>(in_->byte());
+    switch (tag) {
+        case Tag::function: return declareFunction();
+        case Tag::call:
+        case Tag::callAsBefore: return decodeCall(tag, record);
+        case Tag::peds:
+        case Tag::pedsAsBefore: return decodePeds(tag, record);
+        case Tag::global:
+        case Tag::globalAsBefore: return decodeGlobal(tag, record);
+        case Tag::tickCount: {
+            memory_.lastTickCount += static_cast<uint32_t>(decodeInt32());
+            record = TickCount{memory_.lastTickCount};
+            return Step::yielded;
+        }
+        case Tag::rand: record = RandValue{decodeInt32()}; return Step::yielded;
+        case Tag::wait: {
+            const uint64_t milliseconds = in_->varint();
+            if (milliseconds > std::numeric_limits<uint32_t>::max()) in_->fail("a wait longer than 32 bits");
+            record = ScriptWait{static_cast<uint32_t>(milliseconds)};
+            return Step::yielded;
+        }
+        case Tag::speech: return decodeSpeech(record);
+        case Tag::tickEnd: record = TickEnd{}; return Step::yielded;
+        case Tag::end: return decodeEnd(record);
+    }
+    in_->fail("a record of no known kind");
+    return Step::stopped;
+}
+
+}  // namespace recording
