@@ -52,7 +52,16 @@ enum Shape : uint8_t {
     kFourCells,    // four cells of 64 bits each
     kKnown,        // the first cell holds an answer of the game's the plug-in compares with
 };
-constexpr uint8_t kShapeCount = 13;
+
+// The shape each value of the low four bits stands for. 13 to 15 read as kSmall, kPooled and
+// kWord, as they always have, so that inputs found by earlier runs (regressions/host) still
+// read as they were found; 12, once a second kZero, is kKnown.
+constexpr Shape kShapeOfCode[16] = {
+    kZero, kSmall,     kPooled,    kWord,       // 0..3
+    kWide, kNearPoint, kOddFloats, kFloatBits,  // 4..7
+    kNull, kNearFloat, kEdgeInt,   kFourCells,  // 8..11
+    kKnown, kSmall,    kPooled,    kWord,       // 12..15
+};
 
 constexpr float kFloatStep = 1.0f / 64.0f;
 
@@ -177,8 +186,7 @@ void spellShapeBody(OutputStream& out, uint8_t shape, const Cells& cells) {
 
 Cells readCells(InputStream& in, HandlePool pool, std::string_view askedText) {
     const uint8_t shapeByte = in.byte();
-    const uint8_t shape = (shapeByte & 0x0F) % kShapeCount;
-    return readShape(in, shape, shapeByte >> 4, pool, askedText);
+    return readShape(in, kShapeOfCode[shapeByte & 0x0F], shapeByte >> 4, pool, askedText);
 }
 
 // The first spelling that reads back exactly; the last one always does.
