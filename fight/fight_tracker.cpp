@@ -12,8 +12,6 @@ namespace {
 constexpr int32_t kFightSecondMs = registry::rest(registry::block("fight_tracker"), "fight_second_gate").leastMs;
 constexpr double kCalmRangeM = 30.0;   // last ped this far off: a bystander spoils the taunt
 constexpr double kFarFoeRangeM = 20.0;  // a foe this far off is taunted as far
-// Foes of this group are never taunted as the law.
-constexpr Hash kGroupFoeGroup = 0xCB2DC17A;
 
 bool isFoeOfPlayer(Ped ped, Ped player) { return isPedInCombat(ped, player); }
 

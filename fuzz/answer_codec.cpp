@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "fuzz/known_answers.h"
+
 namespace fuzz {
 
 uint16_t InputStream::u16() {
@@ -48,8 +50,18 @@ enum Shape : uint8_t {
     kNearFloat,    // the first cell holds a float of 0..1024 in steps of 1/64
     kEdgeInt,      // the first cell holds an integer at an edge of its range
     kFourCells,    // four cells of 64 bits each
+    kKnown,        // the first cell holds an answer of the game's the plug-in compares with
 };
-constexpr uint8_t kShapeCount = 12;
+
+// The shape each value of the low four bits stands for. 13 to 15 read as kSmall, kPooled and
+// kWord, as they always have, so that inputs found by earlier runs (regressions/host) still
+// read as they were found; 12, once a second kZero, is kKnown.
+constexpr Shape kShapeOfCode[16] = {
+    kZero, kSmall,     kPooled,    kWord,       // 0..3
+    kWide, kNearPoint, kOddFloats, kFloatBits,  // 4..7
+    kNull, kNearFloat, kEdgeInt,   kFourCells,  // 8..11
+    kKnown, kSmall,    kPooled,    kWord,       // 12..15
+};
 
 constexpr float kFloatStep = 1.0f / 64.0f;
 
@@ -95,7 +107,7 @@ uint64_t clearOfPoison(uint64_t cell) {
     return isPoisonHandle(static_cast<uint32_t>(cell)) ? cell ^ 0x10000u : cell;
 }
 
-Cells readShape(InputStream& in, uint8_t shape, uint8_t parameter, HandlePool pool) {
+Cells readShape(InputStream& in, uint8_t shape, uint8_t parameter, HandlePool pool, std::string_view askedText) {
     Cells c;
     switch (shape) {
         case kZero: break;
@@ -118,6 +130,7 @@ Cells readShape(InputStream& in, uint8_t shape, uint8_t parameter, HandlePool po
         case kFourCells:
             for (uint64_t& cell : c.cell) cell = in.u64();
             break;
+        case kKnown: c.cell[0] = knownAnswer(askedText, parameter); break;
     }
     for (uint64_t& cell : c.cell) cell = clearOfPoison(cell);
     return c;
@@ -127,8 +140,8 @@ Cells readShape(InputStream& in, uint8_t shape, uint8_t parameter, HandlePool po
 // then those with bytes of their own.
 std::vector<uint8_t> spellingsByLength() {
     std::vector<uint8_t> order;
-    for (uint8_t shape : {kZero, kNull, kSmall, kPooled, kEdgeInt, kOddFloats}) {
-        const bool parameterised = shape == kSmall || shape == kPooled || shape == kEdgeInt || shape == kOddFloats;
+    for (uint8_t shape : {kZero, kNull, kSmall, kPooled, kEdgeInt, kOddFloats, kKnown}) {
+        const bool parameterised = shape != kZero && shape != kNull;
         for (uint8_t parameter = 0; parameter < (parameterised ? 16 : 1); ++parameter) {
             order.push_back(static_cast<uint8_t>(shape | parameter << 4));
         }
@@ -171,21 +184,20 @@ void spellShapeBody(OutputStream& out, uint8_t shape, const Cells& cells) {
 
 }  // namespace
 
-Cells readCells(InputStream& in, HandlePool pool) {
+Cells readCells(InputStream& in, HandlePool pool, std::string_view askedText) {
     const uint8_t shapeByte = in.byte();
-    const uint8_t shape = (shapeByte & 0x0F) % kShapeCount;
-    return readShape(in, shape, shapeByte >> 4, pool);
+    return readShape(in, kShapeOfCode[shapeByte & 0x0F], shapeByte >> 4, pool, askedText);
 }
 
 // The first spelling that reads back exactly; the last one always does.
-void writeCells(OutputStream& out, const Cells& cells, HandlePool pool) {
+void writeCells(OutputStream& out, const Cells& cells, HandlePool pool, std::string_view askedText) {
     static const std::vector<uint8_t> spellings = spellingsByLength();
     for (uint8_t shapeByte : spellings) {
         OutputStream candidate;
         candidate.byte(shapeByte);
         spellShapeBody(candidate, shapeByte & 0x0F, cells);
         InputStream in(candidate.bytes().data(), candidate.bytes().size());
-        if (readCells(in, pool) == cells) return out.append(candidate.bytes());
+        if (readCells(in, pool, askedText) == cells) return out.append(candidate.bytes());
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace fuzz {
@@ -56,8 +57,10 @@ constexpr uint32_t kPoisonHandleBase = 0xDEAD0000u;
 constexpr uint32_t kPoisonHandleSpan = 0x10000u;
 inline bool isPoisonHandle(uint32_t value) { return value - kPoisonHandleBase < kPoisonHandleSpan; }
 
-Cells readCells(InputStream& in, HandlePool pool);
-void writeCells(OutputStream& out, const Cells& cells, HandlePool pool);
+// `askedText` is the text the question asks about, empty for none: one spelling answers
+// with the game's hash of it (known_answers.h).
+Cells readCells(InputStream& in, HandlePool pool, std::string_view askedText);
+void writeCells(OutputStream& out, const Cells& cells, HandlePool pool, std::string_view askedText);
 
 // What worldGetAllPeds writes and reports.
 struct PedList {

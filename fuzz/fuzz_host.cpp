@@ -97,6 +97,14 @@ std::string describeLine(const SpokenLine& spoken) {
 
 }  // namespace
 
+std::vector<std::string_view> linesNotHeard(const std::set<std::string>& heard) {
+    std::vector<std::string_view> unheard;
+    for (const sim::CatalogueLine& line : sim::catalogueLines()) {
+        if (!heard.count(std::string(line.name))) unheard.push_back(line.name);
+    }
+    return unheard;
+}
+
 std::string firstDifference(const RunLog& a, const RunLog& b) {
     for (size_t i = 0; i < a.lines.size() || i < b.lines.size(); ++i) {
         if (i < a.lines.size() && i < b.lines.size() && a.lines[i] == b.lines[i]) continue;

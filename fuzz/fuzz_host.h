@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -46,6 +48,9 @@ struct RunLog {
     uint64_t frames = 0;
     uint64_t ticks = 0;
 };
+
+// The lines of the plug-in's trigger registry that are not in `heard`, in the registry's order.
+std::vector<std::string_view> linesNotHeard(const std::set<std::string>& heard);
 
 // Where two runs part: the first line one says and the other does not (or says elsewhere),
 // or their lengths; empty when they are the same.

@@ -25,9 +25,7 @@ struct Totals {
 
 void printTotals() {
     std::string unheard;
-    for (const sim::CatalogueLine& line : sim::catalogueLines()) {
-        if (!gTotals.heard.count(std::string(line.name))) unheard += " " + std::string(line.name);
-    }
+    for (const std::string_view line : fuzz::linesNotHeard(gTotals.heard)) unheard += " " + std::string(line);
     std::fprintf(stderr,
                  "drawl-fuzz: %llu inputs, each on both builds, %llu ticks in all, at most %llu in one input; %llu lines "
                  "asked for, %zu of the plug-in's %zu; never:%s\n",

@@ -25,7 +25,7 @@ RunStart InputAnswers::start() {
     start.tickCountStart = in_.u32();
     const size_t poolSize = in_.byte() % (RunControl::kMaxPool + 1);
     for (size_t i = 0; i < poolSize; ++i) {
-        const Cells handle = readCells(in_, {});
+        const Cells handle = readCells(in_, {}, {});
         start.pool.push_back(static_cast<int32_t>(handle.cell[0]));
     }
     pool_ = start.pool;

@@ -27,9 +27,11 @@ public:
 
     RunStart start() override;
     bool beginFrame(const FrameContext& context, FrameSteps& steps) override;
-    Cells answer(const Question&, const std::vector<uint64_t>&, const Cells*) override { return readCells(in_, pool_); }
+    Cells answer(const Question& question, const std::vector<uint64_t>&, const Cells*) override {
+        return readCells(in_, pool_, question.text);
+    }
     PedList pedList(int32_t capacity, const PedList*) override { return readPedList(in_, pool_, capacity); }
-    Cells global(int32_t, const Cells*) override { return readCells(in_, pool_); }
+    Cells global(int32_t, const Cells*) override { return readCells(in_, pool_, {}); }
     int32_t crtRand() override { return readRand(in_); }
 
 private:

@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 tool=${1:-build/linux-asan}/fuzz/drawl-fuzz-seed
 rm -rf fuzz/corpus/host
 mkdir -p fuzz/corpus/host
-grep -v '^#' fuzz/seed_scenarios.txt | while read -r scenario; do
-  "$tool" record "$scenario" "fuzz/corpus/host/$(basename "$scenario" .json)"
+grep -v '^#' fuzz/seed_scenarios.txt | while read -r seed; do
+  scenario=${seed%@*}
+  "$tool" record "$seed" "fuzz/corpus/host/$(basename "$scenario" .json)"
 done

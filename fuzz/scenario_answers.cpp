@@ -41,7 +41,7 @@ RunStart ScenarioAnswers::start() {
     for (int32_t handle : pool_) {
         Cells cells;
         cells.cell[0] = static_cast<uint32_t>(handle);
-        writeCells(header_, cells, {});
+        writeCells(header_, cells, {}, {});
     }
     return start;
 }
@@ -119,7 +119,7 @@ Cells ScenarioAnswers::answer(const Question& question, const std::vector<uint64
         if (use == PointerUse::impactPoint) cells.cell[3] = 0;
     }
     OutputStream spelt;
-    writeCells(spelt, cells, pool_);
+    writeCells(spelt, cells, pool_, question.text);
     const bool carried = earlier && !drawnAfresh(question.hash);
     note(spelt.bytes(), carried, carried && *earlier == cells);
     return cells;
@@ -145,7 +145,7 @@ Cells ScenarioAnswers::global(int32_t index, const Cells* earlier) {
     cells.null = cell == nullptr;
     if (cell) cells.cell[0] = *cell;
     OutputStream spelt;
-    writeCells(spelt, cells, pool_);
+    writeCells(spelt, cells, pool_, {});
     note(spelt.bytes(), earlier != nullptr, earlier && *earlier == cells);
     return cells;
 }

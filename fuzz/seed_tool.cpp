@@ -6,13 +6,22 @@
 //   drawl-fuzz-seed record SCENARIO OUTPUT   write the input for SCENARIO's run
 //   drawl-fuzz-seed check SCENARIO...        record each, then replay each; 1 on a difference
 //   drawl-fuzz-seed replay INPUT             the lines an input makes each build ask for
+//   drawl-fuzz-seed reach PATH...            the lines the inputs (files, or folders of them)
+//                                            make each build ask for; 1 when one comes from none
+//
+// A SCENARIO written FILE@MS is recorded with frames of MS milliseconds in place of its own:
+// a run longer than the fuzz host's frames would lose the lines of its end.
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "emulator/line_catalogue.h"
 #include "scenario/scenario.h"
 #include "fuzz/fuzz_host.h"
 #include "fuzz/input_answers.h"
@@ -23,15 +32,29 @@
 
 namespace {
 
-
 struct Recording {
     std::vector<uint8_t> input;
     fuzz::RunLog log;
 };
 
+// FILE or FILE@MS.
+sim::Scenario loadSeedScenario(const std::string& seed) {
+    const size_t at = seed.rfind('@');
+    if (at == std::string::npos) return sim::loadScenarioFile(seed);
+    const std::string frameMs = seed.substr(at + 1);
+    const bool digits = !frameMs.empty() && frameMs.size() < 6 &&
+                        std::all_of(frameMs.begin(), frameMs.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || std::stoul(frameMs) == 0) {
+        throw std::runtime_error("the frame length after @ is not a whole number of milliseconds from 1 to 99999");
+    }
+    sim::Scenario scenario = sim::loadScenarioFile(seed.substr(0, at));
+    scenario.frameMs = {static_cast<uint32_t>(std::stoul(frameMs))};
+    return scenario;
+}
+
 bool record(const std::string& file, Recording& recording) {
     try {
-        const sim::Scenario scenario = sim::loadScenarioFile(file);
+        const sim::Scenario scenario = loadSeedScenario(file);
         fuzz::restorePluginState();
         const fuzz::PluginUnderTest& shipped = fuzz::linkedPlugins()[0];
         fuzz::ScenarioAnswers answers(scenario, shipped);
@@ -97,17 +120,60 @@ int check(const std::vector<std::string>& files) {
     return status;
 }
 
-int replayOne(const std::string& file) {
+bool readInput(const std::string& file, std::vector<uint8_t>& input) {
     std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.eof() && !in) {
-        std::cerr << file << ": cannot read the input\n";
-        return 2;
-    }
+    input.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.eof() || in) return true;
+    std::cerr << file << ": cannot read the input\n";
+    return false;
+}
+
+int replayOne(const std::string& file) {
+    std::vector<uint8_t> input;
+    if (!readInput(file, input)) return 2;
     for (const fuzz::PluginUnderTest& plugin : fuzz::linkedPlugins()) {
         std::cout << plugin.name << ": " << describe(replay(plugin, input)) << "\n";
     }
     return 0;
+}
+
+// The files named, and those in the folders named, each folder's in the order of their names.
+std::vector<std::string> inputFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> files;
+    for (const std::string& path : paths) {
+        if (!std::filesystem::is_directory(path)) {
+            files.push_back(path);
+            continue;
+        }
+        std::vector<std::string> inFolder;
+        for (const auto& entry : std::filesystem::directory_iterator(path)) {
+            if (entry.is_regular_file()) inFolder.push_back(entry.path().string());
+        }
+        std::sort(inFolder.begin(), inFolder.end());
+        files.insert(files.end(), inFolder.begin(), inFolder.end());
+    }
+    return files;
+}
+
+int reach(const std::vector<std::string>& paths) {
+    const std::vector<std::string> files = inputFiles(paths);
+    std::vector<std::vector<uint8_t>> inputs(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!readInput(files[i], inputs[i])) return 2;
+    }
+    int status = 0;
+    for (const fuzz::PluginUnderTest& plugin : fuzz::linkedPlugins()) {
+        std::set<std::string> heard;
+        for (const std::vector<uint8_t>& input : inputs) {
+            for (const fuzz::SpokenLine& line : replay(plugin, input).lines) heard.insert(line.line);
+        }
+        const std::vector<std::string_view> unheard = fuzz::linesNotHeard(heard);
+        std::cout << plugin.name << ": " << heard.size() << " of the plug-in's " << sim::catalogueLines().size()
+                  << " lines from " << inputs.size() << " inputs\n";
+        for (const std::string_view line : unheard) std::cout << "  no input makes " << line << " come\n";
+        if (!unheard.empty()) status = 1;
+    }
+    return status;
 }
 
 }  // namespace
@@ -118,6 +184,7 @@ int main(int argc, char** argv) {
     if (args.size() == 3 && args[0] == "record") return recordOne(args[1], args[2]);
     if (args.size() >= 2 && args[0] == "check") return check({args.begin() + 1, args.end()});
     if (args.size() == 2 && args[0] == "replay") return replayOne(args[1]);
-    std::cerr << "usage: drawl-fuzz-seed record SCENARIO OUTPUT | check SCENARIO... | replay INPUT\n";
+    if (args.size() >= 2 && args[0] == "reach") return reach({args.begin() + 1, args.end()});
+    std::cerr << "usage: drawl-fuzz-seed record SCENARIO[@MS] OUTPUT | check SCENARIO[@MS]... | replay INPUT | reach PATH...\n";
     return 2;
 }

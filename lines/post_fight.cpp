@@ -11,40 +11,11 @@ namespace {
 constexpr int32_t kOpenAfterFightSeconds = 10;
 constexpr float kHostileClearM = 30.0f;
 constexpr float kBodyReachM = 30.0f;
-// Besides the companions, the dead of this group never make a won fight.
-constexpr Hash kNoWonFightGroup = 0xA49E591C;
 
 constexpr const registry::Block& kBlock = registry::block("post_fight");
 using registry::said;
 
 constexpr int32_t kWonFightDwellMs = registry::rest(kBlock, "post_fight_dwell").leastMs;
-
-struct Faction {
-    const char* groupKey;  // hashed by the game
-    registry::SaidLine dominantLine;
-    registry::SaidLine plainLine;
-    registry::SaidLine lowHealthLine;
-};
-
-// First matching row wins. The Bronte guards have no low-health line of their own.
-constexpr Faction kFactions[] = {
-    {"REL_GANG_ODRISCOLL", said(kBlock, "WON_FIGHT_ODRISCOLL_DOM"), said(kBlock, "WON_FIGHT_ODRISCOLL"),
-     said(kBlock, "WON_FIGHT_ODRISCOLL_LOWH")},
-    {"REL_GANG_LEMOYNE_RAIDERS", said(kBlock, "WON_FIGHT_EXCONFED_DOM"), said(kBlock, "WON_FIGHT_EXCONFED"),
-     said(kBlock, "WON_FIGHT_EXCONFED_LOWH")},
-    {"REL_GANG_SKINNER_BROTHERS", said(kBlock, "WON_FIGHT_SAVAGES_DOM"), said(kBlock, "WON_FIGHT_SAVAGES"),
-     said(kBlock, "WON_FIGHT_SAVAGES_LOWH")},
-    {"REL_GUARD_BRONTE", said(kBlock, "WON_FIGHT_BRONTES_DOM"), said(kBlock, "WON_FIGHT_BRONTES"),
-     said(kBlock, "WON_FIGHT_BANDITOS_LOWH")},
-    {"REL_PINKERTONS", said(kBlock, "WON_FIGHT_PINKERTONS_DOM"), said(kBlock, "WON_FIGHT_PINKERTONS"),
-     said(kBlock, "WON_FIGHT_PINKERTONS_LOWH")},
-    {"REL_RANCHER", said(kBlock, "WON_FIGHT_RANCHERS_DOM"), said(kBlock, "WON_FIGHT_RANCHERS"),
-     said(kBlock, "WON_FIGHT_RANCHERS_LOWH")},
-    {"REL_GANG_MURFREE_BROOD", said(kBlock, "WON_FIGHT_INBRED_DOM"), said(kBlock, "WON_FIGHT_INBRED"),
-     said(kBlock, "WON_FIGHT_INBRED_LOWH")},
-    {"REL_GANG_LARAMIE_GANG", said(kBlock, "WON_FIGHT_BANDITOS_DOM"), said(kBlock, "WON_FIGHT_BANDITOS"),
-     said(kBlock, "WON_FIGHT_BANDITOS_LOWH")},
-};
 
 // In a fight the flag can only fall; out of one it follows the health again.
 void updateDominance(PostFightState& state) {
