@@ -6,7 +6,7 @@
 
 namespace sim {
 
-inline uint32_t joaat(std::string_view text) {
+constexpr uint32_t joaat(std::string_view text) {
     uint32_t hash = 0;
     for (char raw : text) {
         const char c = (raw >= 'A' && raw <= 'Z') ? static_cast<char>(raw - 'A' + 'a') : raw;

@@ -1,19 +1,30 @@
 #include "scenario/known_names.h"
 
+#include <array>
+#include <iterator>
+
+#include "core/shared_state.h"
 #include "emulator/joaat.h"
+#include "fight/fight_tracker.h"
+#include "lines/post_fight.h"
 #include "scenario/nearest_name.h"
 
 namespace sim {
 
 namespace {
 
-// The companions' group, the group whose last fighter the taunts look for, and the factions
-// a won fight names (lines/post_fight.cpp).
-constexpr std::string_view kGroups[] = {
-    "REL_GANG_DUTCHS",          "REL_BOUNTY_HUNTER",      "REL_GANG_ODRISCOLL", "REL_GANG_LEMOYNE_RAIDERS",
-    "REL_GANG_SKINNER_BROTHERS", "REL_GUARD_BRONTE",      "REL_PINKERTONS",     "REL_RANCHER",
-    "REL_GANG_MURFREE_BROOD",   "REL_GANG_LARAMIE_GANG",
-};
+// The companions' group and the group whose last fighter the taunts look for, which the
+// plug-in knows by hash alone, then the factions a won fight names.
+constexpr std::string_view kCompanionGroupName = "REL_GANG_DUTCHS";
+constexpr std::string_view kGroupFoeGroupName = "REL_BOUNTY_HUNTER";
+static_assert(joaat(kCompanionGroupName) == kCompanionGroup && joaat(kGroupFoeGroupName) == kGroupFoeGroup,
+              "a group's name here no longer hashes to the plug-in's group");
+
+constexpr auto kGroups = [] {
+    std::array<std::string_view, 2 + std::size(kFactions)> names{kCompanionGroupName, kGroupFoeGroupName};
+    for (size_t i = 0; i < std::size(kFactions); ++i) names[2 + i] = kFactions[i].groupKey;
+    return names;
+}();
 // Arthur and John, whose voices the plug-in picks by model.
 constexpr std::string_view kModels[] = {"player_zero", "player_three"};
 // The empty hand, which the weapon tests tell from a drawn weapon.
