@@ -2,6 +2,10 @@
 
 #include "core/script_main.h"
 
+#if DRAWL_RECORD
+#include "recorder/recorder.h"
+#endif
+
 namespace {
 constexpr uint32_t kProcessDetach = 0;
 constexpr uint32_t kProcessAttach = 1;
@@ -9,7 +13,12 @@ constexpr uint32_t kProcessAttach = 1;
 
 int32_t pluginEntry(ScriptModule module, uint32_t reason) {
     if (reason == kProcessAttach) scriptRegister(module, scriptMain);
-    if (reason == kProcessDetach) scriptUnregister(module);
+    if (reason == kProcessDetach) {
+#if DRAWL_RECORD
+        recorder::moduleUnloads();
+#endif
+        scriptUnregister(module);
+    }
     return 1;
 }
 
