@@ -18,8 +18,11 @@ namespace recorder {
 // When the script starts: false when another copy of drawl is loaded in the game, and then
 // this one neither records nor speaks.
 bool scriptStarts();
-// At unload: the last chunk and the recording's end.
+// At unload: the last chunk and the recording's end, written before it returns.
 void moduleUnloads();
+// At the process's exit, before the unload: the other threads are gone, and the recording
+// keeps what was written.
+void processEnds();
 
 void noteCall(size_t row, std::span<const recording::Argument> arguments, const recording::Answer& answer);
 void noteGlobal(int32_t index, const uint64_t* cell);

@@ -1,8 +1,11 @@
-// drawl-record-summary FILE...: what a recording's segment files, read in order, say the
-// plug-in did: how many game-function calls reached the host (a speech request among them),
-// each speech request, the waits, and how the last file ends. Exit status 0 when every file
-// reads to its end record, 1 when one is cut short or damaged, 2 when one cannot be opened.
+// drawl-record-summary [--calls] FILE...: what a recording's segment files, read in order, say
+// the plug-in did: how many game-function calls reached the host (a speech request among them),
+// each speech request, the waits, and how each file ends; with --calls also every call (its
+// hash and the places its pointers lead to, as a trace names them) and every wait, in order.
+// Exit status 0 when every file reads to its end record, 1 when one is cut short or damaged,
+// 2 when one cannot be opened.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <variant>
 
@@ -12,7 +15,10 @@ namespace {
 
 using namespace recording;
 
+constexpr uint64_t kSpeechHash = kGameFunctions[rowNamed("PLAY_PED_AMBIENT_SPEECH_NATIVE")].hash;
+
 struct Summary {
+    bool listCalls = false;
     uint64_t calls = 0;
     uint64_t waits = 0;
     uint64_t ticks = 0;
@@ -20,12 +26,42 @@ struct Summary {
 
 const char* recordName(Place place) { return place == Place::secondRequest ? "second" : "main"; }
 
+std::string placeName(const PointerPlace& to) {
+    switch (to.place) {
+    case Place::weaponSlot: return "weaponSlots[" + std::to_string(to.index) + "]";
+    case Place::aimTarget: return "aimTarget";
+    case Place::speechRequest: return "speechRequest";
+    case Place::secondRequest: return "secondRequest";
+    case Place::stack: return "stack";
+    case Place::none: return "null";
+    case Place::elsewhere: break;
+    }
+    return "elsewhere";
+}
+
+void listCall(const HostCall& call) {
+    std::printf("0x%016llX", static_cast<unsigned long long>(call.hash));
+    for (size_t i = 0; i < call.arguments.size(); ++i) {
+        if (call.shape->kinds[i] == ArgKind::place) std::printf(" %s", placeName(call.arguments[i].to).c_str());
+    }
+    std::printf("\n");
+}
+
 void count(const Record& record, Summary& summary) {
-    if (std::holds_alternative<HostCall>(record)) ++summary.calls;
-    if (std::holds_alternative<ScriptWait>(record)) ++summary.waits;
+    if (const auto* call = std::get_if<HostCall>(&record)) {
+        ++summary.calls;
+        if (summary.listCalls) listCall(*call);
+    }
+    if (const auto* wait = std::get_if<ScriptWait>(&record)) {
+        ++summary.waits;
+        if (summary.listCalls) std::printf("wait %u\n", unsigned{wait->milliseconds});
+    }
     if (std::holds_alternative<TickEnd>(record)) ++summary.ticks;
     if (const auto* speech = std::get_if<SpeechRecord>(&record)) {
         ++summary.calls;
+        if (summary.listCalls) {
+            std::printf("0x%016llX %s\n", static_cast<unsigned long long>(kSpeechHash), placeName(speech->record).c_str());
+        }
         std::printf("line %.*s %.*s %s\n", static_cast<int>(speech->line.size()), speech->line.data(),
                     static_cast<int>(speech->voice.size()), speech->voice.data(), recordName(speech->record.place));
     }
@@ -66,13 +102,18 @@ int readFile(const char* path, Summary& summary) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: drawl-record-summary FILE...\n");
+    Summary summary;
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "--calls") == 0) {
+        summary.listCalls = true;
+        first = 2;
+    }
+    if (first >= argc) {
+        std::fprintf(stderr, "usage: drawl-record-summary [--calls] FILE...\n");
         return 2;
     }
-    Summary summary;
     int status = 0;
-    for (int i = 1; i < argc; ++i) status = std::max(status, readFile(argv[i], summary));
+    for (int i = first; i < argc; ++i) status = std::max(status, readFile(argv[i], summary));
     std::printf("calls %llu\nwaits %llu\nticks %llu\n", static_cast<unsigned long long>(summary.calls),
                 static_cast<unsigned long long>(summary.waits), static_cast<unsigned long long>(summary.ticks));
     return status;
