@@ -33,7 +33,14 @@ std::string fallbackFolder() {
     return folder;
 }
 
-bool shippedPluginLoaded() { return GetModuleHandleA("drawl.asi") != nullptr; }
+// Another module than this one, by the shipped file's name: a recording build renamed is still itself.
+bool shippedPluginLoaded() {
+    HMODULE self = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&shippedPluginLoaded), &self);
+    const HMODULE shipped = GetModuleHandleA("drawl.asi");
+    return shipped != nullptr && shipped != self;
+}
 
 #else
 

@@ -3,7 +3,8 @@
 # recording's name comes from the clock), and reads each recording back with the Linux reader:
 # it must end in good order and hold the speech requests the run printed, and the calls (hash
 # and pointers' places) and waits of the run's trace, in its order; the recorded run must say
-# the same lines as the same scenario with the shipped build.
+# the same lines as the same scenario with the shipped build. Under wine, with drawl.asi in the
+# process too, the recording build neither records nor speaks and leaves a note beside the game.
 #   recorded-runs.sh linux SOURCE_DIR WORK_DIR SUMMARY PLAIN_SIM RECORD_SIM
 #   recorded-runs.sh wine  SOURCE_DIR WORK_DIR SUMMARY WINE_RUN PREFIX SIM_EXE PLAIN_ASI RECORD_ASI
 set -uo pipefail
@@ -65,4 +66,16 @@ for scenario in "${scenarios[@]}"; do
   check "$name: the recording holds the run's calls and waits, in order" "" \
     "$(diff trace.calls recorded.calls | head -n 5)"
 done
+
+if [[ $mode == wine ]]; then
+  folder=$work/beside_drawl
+  rm -rf "$folder" && mkdir -p "$folder" && cd "$folder" || exit 2
+  cp "$sim_exe" "$(dirname "$sim_exe")/ScriptHookRDR2.dll" "$record_asi" "$record_asi.map" .
+  "$wine_run" "$prefix" ./drawl-sim.exe --beside "$plain_asi" --plugin ./drawl-record.asi \
+    run "$source_dir/${scenarios[0]}" >record.out 2>record.err
+  check "beside drawl.asi: the recording build says nothing" "" "$(lines_of record.out)"
+  check "beside drawl.asi: no recording" "0" "$(ls -- *.drawlrec 2>/dev/null | wc -l)"
+  check "beside drawl.asi: a note says to remove one of the two" "1" \
+    "$(grep -c 'Keep one of the two' drawl-record-not-running.txt 2>/dev/null)"
+fi
 exit $failed
