@@ -67,6 +67,16 @@ for scenario in "${scenarios[@]}"; do
     "$(diff trace.calls recorded.calls | head -n 5)"
 done
 
+# A folder that takes no file (the game's, say): no recording, and the game goes on as ever.
+if [[ $mode == linux ]]; then
+  cd /proc || exit 2
+  run plain "$source_dir/${scenarios[0]}" >"$work/plain.out" 2>&1
+  run record "$source_dir/${scenarios[0]}" >"$work/unwritable.out" 2>&1
+  check "in a folder that takes no file: the recording build's run meets its expectations" "0" "$?"
+  check "in a folder that takes no file: the same lines" "$(lines_of "$work/plain.out")" \
+    "$(lines_of "$work/unwritable.out")"
+fi
+
 if [[ $mode == wine ]]; then
   folder=$work/beside_drawl
   rm -rf "$folder" && mkdir -p "$folder" && cd "$folder" || exit 2
