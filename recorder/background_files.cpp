@@ -7,12 +7,13 @@ namespace recorder {
 namespace {
 // Sixteen full chunks: many seconds of the busiest battle.
 constexpr size_t kMostQueuedBytes = 16u << 20;
+constexpr DWORD kThreadLeavesMs = 100;
 }  // namespace
 
 BackgroundFiles::BackgroundFiles(std::string folder) : files_(std::move(folder)) {
     InitializeCriticalSection(&lock_);
     InitializeConditionVariable(&queued_);
-    InitializeConditionVariable(&idle_);
+    InitializeConditionVariable(&finishing_);
     thread_ = CreateThread(nullptr, 0, &BackgroundFiles::threadMain, this, 0, nullptr);
     failed_ = thread_ == nullptr;
 }
@@ -58,32 +59,34 @@ DWORD WINAPI BackgroundFiles::threadMain(void* files) {
     return 0;
 }
 
-// Never returns: drain() ends the thread while it waits for work.
+// Writes until drain() asks it to stop, then returns once the queue is empty.
 void BackgroundFiles::writeQueued() {
     EnterCriticalSection(&lock_);
     for (;;) {
-        while (work_.empty() || failed_) {
-            writing_ = false;
-            WakeAllConditionVariable(&idle_);
-            SleepConditionVariableCS(&queued_, &lock_, INFINITE);
-        }
+        while ((work_.empty() || failed_) && !stopping_) SleepConditionVariableCS(&queued_, &lock_, INFINITE);
+        if (work_.empty() || failed_) break;
         Work work = std::move(work_.front());
         work_.pop_front();
         queuedBytes_ -= work.bytes.size();
-        writing_ = true;
         LeaveCriticalSection(&lock_);
         const bool written = perform(work);
         EnterCriticalSection(&lock_);
         if (!written) failed_ = true;
     }
+    finished_ = true;
+    WakeAllConditionVariable(&finishing_);
+    LeaveCriticalSection(&lock_);
 }
 
 void BackgroundFiles::drain() {
     EnterCriticalSection(&lock_);
-    while (writing_ || (!work_.empty() && !failed_)) SleepConditionVariableCS(&idle_, &lock_, INFINITE);
+    stopping_ = true;
+    WakeConditionVariable(&queued_);
+    while (!finished_) SleepConditionVariableCS(&finishing_, &lock_, INFINITE);
     LeaveCriticalSection(&lock_);
-    TerminateThread(thread_, 0);
-    WaitForSingleObject(thread_, INFINITE);
+    // A thread that ends needs the loader's lock, held here at unload: the wait gives it time
+    // to leave this module's code for the system's, where it waits for the lock.
+    WaitForSingleObject(thread_, kThreadLeavesMs);
     CloseHandle(thread_);
     thread_ = nullptr;
 }

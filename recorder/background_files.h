@@ -29,7 +29,7 @@ public:
     bool drop(uint32_t segment) override;
 
     // At unload, with the loader's lock held: waits until the thread has written everything
-    // queued, then ends it where it waits, since a thread that returns needs that lock.
+    // queued and left the module's code.
     void drain();
     // At the process's exit the thread is gone already, perhaps inside the queue's lock:
     // nothing more is written.
@@ -51,10 +51,11 @@ private:
     recording::SegmentFiles files_;
     CRITICAL_SECTION lock_;
     CONDITION_VARIABLE queued_;
-    CONDITION_VARIABLE idle_;
+    CONDITION_VARIABLE finishing_;
     std::deque<Work> work_;
     size_t queuedBytes_ = 0;
-    bool writing_ = false;
+    bool stopping_ = false;
+    bool finished_ = false;
     bool failed_ = false;
     HANDLE thread_ = nullptr;
 };

@@ -52,11 +52,9 @@ std::unique_ptr<Recording> active;
 bool started = false;
 bool keepingStill = false;
 
-// The recording, while it lasts: a write that failed ends it, never the plug-in.
-Recording* live() {
-    if (active && active->writer.failed()) active.reset();
-    return active.get();
-}
+// The recording, while it lasts: a write that failed ends it, never the plug-in. Its files
+// stay until unload, so no frame waits for what was queued before.
+Recording* live() { return active && !active->writer.failed() ? active.get() : nullptr; }
 
 void leaveNotice() {
     std::string folder = gameFolder();
@@ -79,7 +77,6 @@ void startRecording() {
     const uint32_t now = tickCountNow();
     active->lastTick = active->lastClose = now;
     active->writer.keyframe(now, localTimeNow(), {});
-    live();
 }
 
 PointerPlace at(Place place, uint32_t index = 0) { return {place, index}; }
