@@ -1,6 +1,7 @@
-# The release: drawl.asi with a version resource and without the runtime's debug sections,
-# the same bytes from any build folder, and dist/drawl-VERSION-win64.zip holding it with the
-# player's guide and the licence. The version is the project's, set once in CMakeLists.txt.
+# The release: drawl.asi (and the recording build, drawl-record.asi) with a version resource
+# and without the runtime's debug sections, the same bytes from any build folder, and
+# dist/drawl-VERSION-win64.zip holding drawl.asi with the player's guide and the licence. The
+# version is the project's, set once in CMakeLists.txt.
 # Included from cmake/windows.cmake, after drawl.asi, its copy in dist/ and the wine tests.
 
 # --- The version resource
@@ -12,15 +13,20 @@ if(NOT DRAWL_COPYRIGHT)
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 configure_file(host/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/drawl_version.rc @ONLY)
-target_sources(drawl_asi PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/drawl_version.rc)
+foreach(plugin drawl_asi drawl_record_asi)
+  target_sources(${plugin} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/drawl_version.rc)
+endforeach()
 
 # --- The shipped file: no debug sections, no symbol table, nothing of when or where it was built
 
 # The static runtime brings its debug sections; --strip-all drops them and the COFF symbol
 # table (the stand-in reads the symbol map beside the DLL). No link time in the headers, and
 # no source folder in anything the compiler might record.
-target_link_options(drawl_asi PRIVATE -Wl,--strip-all -Wl,--no-insert-timestamp)
-target_compile_options(drawl_asi PRIVATE -ffile-prefix-map=${CMAKE_CURRENT_SOURCE_DIR}/=)
+# The recording build goes to players too.
+foreach(plugin drawl_asi drawl_record_asi)
+  target_link_options(${plugin} PRIVATE -Wl,--strip-all -Wl,--no-insert-timestamp)
+  target_compile_options(${plugin} PRIVATE -ffile-prefix-map=${CMAKE_CURRENT_SOURCE_DIR}/=)
+endforeach()
 
 # --- The zip
 
@@ -68,6 +74,10 @@ set_tests_properties(wine.version_resource PROPERTIES FIXTURES_REQUIRED wine_pre
 add_test(NAME release.shipped_file
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/release/check-shipped.sh ${CMAKE_OBJDUMP}
                  ${DRAWL_DIST_ASI} ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+
+add_test(NAME release.shipped_record_file
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/release/check-shipped.sh ${CMAKE_OBJDUMP}
+                 $<TARGET_FILE:drawl_record_asi> ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
 
 # The game functions' public names reach the stand-in host, never drawl.asi.
 add_test(NAME release.no_function_names

@@ -62,6 +62,18 @@ target_link_options(drawl_nocache_asi PRIVATE ${DRAWL_STATIC_RUNTIME} -Wl,--excl
 target_link_libraries(drawl_nocache_asi PRIVATE ${DRAWL_SCRIPTHOOK_IMPLIB})
 drawl_symbol_map(drawl_nocache_asi)
 
+# The recording build: the same plug-in with the recorder in its seam and zlib inside, writing
+# what the game answered it beside the game. drawl.asi carries none of it.
+add_library(drawl_record_asi MODULE ${DRAWL_PLUGIN_SOURCES} ${DRAWL_RECORDER_SOURCES})
+set_target_properties(drawl_record_asi PROPERTIES OUTPUT_NAME drawl-record PREFIX "" SUFFIX ".asi"
+                      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+target_include_directories(drawl_record_asi PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(drawl_record_asi PRIVATE ${DRAWL_FRAME_CACHE_DEFINITION} DRAWL_RECORD=1)
+add_dependencies(drawl_record_asi scripthook_implib)
+target_link_options(drawl_record_asi PRIVATE ${DRAWL_STATIC_RUNTIME} -Wl,--exclude-all-symbols)
+target_link_libraries(drawl_record_asi PRIVATE ${DRAWL_SCRIPTHOOK_IMPLIB} drawl_record_format)
+drawl_symbol_map(drawl_record_asi)
+
 # The main job leaves the binary players install in dist/, and beside it the symbol map
 # drawl-sim.exe reads when it hosts dist/drawl.asi (never in the zip).
 set(DRAWL_DIST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/dist CACHE PATH
@@ -106,7 +118,7 @@ add_executable(drawl-sim sim/main_windows.cpp ${DRAWL_TOOLS_SOURCES} ${DRAWL_SCE
 target_include_directories(drawl-sim SYSTEM PRIVATE ${DRAWL_THIRD_PARTY_INCLUDE})
 target_link_libraries(drawl-sim PRIVATE drawl_stand_in_parts)
 target_link_options(drawl-sim PRIVATE ${DRAWL_STATIC_RUNTIME})
-add_dependencies(drawl-sim stand_in_host drawl_asi drawl_nocache_asi)
+add_dependencies(drawl-sim stand_in_host drawl_asi drawl_nocache_asi drawl_record_asi)
 
 include(tests/wine/wine_tests.cmake)
 

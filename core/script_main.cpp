@@ -22,6 +22,10 @@
 #include "lines/unseen_fire.h"
 #include "lines/wagon_spur.h"
 
+#if DRAWL_RECORD
+#include "recorder/recorder.h"
+#endif
+
 namespace {
 
 // Runs the tick's next block, which must be the trigger registry's next row: the two cannot
@@ -39,6 +43,12 @@ constexpr int32_t kFirstBlockCounter = __COUNTER__ + 1;
 }  // namespace
 
 void scriptMain() {
+#if DRAWL_RECORD
+    // Two copies of drawl in one game would speak over each other: this one keeps still.
+    if (!recorder::scriptStarts()) {
+        for (;;) waitForGame(0);
+    }
+#endif
     resetSharedState();
     // Each trigger's own state lives as long as the loop; start values sit in the records.
     PostFightState postFight;
@@ -80,6 +90,9 @@ void scriptMain() {
         DRAWL_RUN(missedShotLines, missedShot);
         DRAWL_RUN(trackFight);
         DRAWL_RUN(tauntFoes);
+#if DRAWL_RECORD
+        recorder::noteTickEnd();
+#endif
         DRAWL_RUN(waitForGame, 0);
     }
 }

@@ -15,12 +15,12 @@ constexpr float kCensusRangeM = 100.0f;
 constexpr int32_t kSeveralHostiles = 2;
 
 int32_t readStanding() {
-    const uint64_t* cell = getGlobalPtr(kStandingGlobal);
+    const uint64_t* cell = hostGlobal(kStandingGlobal);
     return cell ? static_cast<int32_t>(static_cast<uint32_t>(*cell)) : 0;
 }
 
 int32_t readPeds(int32_t* peds) {
-    const int32_t count = worldGetAllPeds(peds, kPedCapacity);
+    const int32_t count = hostPeds(peds, kPedCapacity);
     // A host answering outside the array's bounds must not make a scan read past it.
     if (count < 0) return 0;
     return count > kPedCapacity ? kPedCapacity : count;

@@ -15,6 +15,11 @@
 #include "host/game_functions.h"
 #include "host/scripthook.h"
 
+// The recording build (DRAWL_RECORD) notes every answer the host gives as it comes.
+#if DRAWL_RECORD
+#include "recorder/recorder.h"
+#endif
+
 #ifndef DRAWL_FRAME_CACHE
 #define DRAWL_FRAME_CACHE 1
 #endif
@@ -101,7 +106,13 @@ template <typename... Args>
 
 template <size_t Row, size_t Cells, typename... Args>
 inline frame_cache::Answer<Cells> askTheGame(Args... args) {
+#if DRAWL_RECORD
+    const uint64_t* cells = callHost(kGameFunctions[Row].hash, args...);
+    recorder::recordCall<Row>(cells, args...);
+    return readAnswer<Cells>(cells);
+#else
     return readAnswer<Cells>(callHost(kGameFunctions[Row].hash, args...));
+#endif
 }
 
 // How the frame cache reads a question's arguments and asks the game.
@@ -187,5 +198,25 @@ inline void waitForGame(uint32_t milliseconds) {
 #if DRAWL_FRAME_CACHE
     frame_cache::forgetAll();
 #endif
+#if DRAWL_RECORD
+    recorder::noteWait(milliseconds);
+#endif
     scriptWait(milliseconds);
+}
+
+// The host's own readings: a global's cell (null for none) and the peds about the player.
+inline const uint64_t* hostGlobal(int32_t index) {
+    const uint64_t* cell = getGlobalPtr(index);
+#if DRAWL_RECORD
+    recorder::noteGlobal(index, cell);
+#endif
+    return cell;
+}
+
+inline int32_t hostPeds(int32_t* peds, int32_t capacity) {
+    const int32_t count = worldGetAllPeds(peds, capacity);
+#if DRAWL_RECORD
+    recorder::notePeds(capacity, count, peds);
+#endif
+    return count;
 }

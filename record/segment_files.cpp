@@ -48,8 +48,11 @@ void SegmentFiles::closeFile() {
 bool SegmentFiles::beginSegment(const SegmentStart& start, std::span<const uint8_t> fileHeader) {
     closeFile();
     std::string path = folder_ + "/" + segmentFileName(start.startedAt);
-    // Two segments begun within one second keep apart by the later one's number.
-    if (exists(path)) path = folder_ + "/" + segmentFileName(start.startedAt, start.segment);
+    // Two segments begun within one second keep apart by the later one's number; no file is
+    // ever written over, though another game's recording began in the same second.
+    for (uint32_t suffix = std::max<uint32_t>(start.segment, 1); exists(path); ++suffix) {
+        path = folder_ + "/" + segmentFileName(start.startedAt, suffix);
+    }
     file_ = std::fopen(path.c_str(), "wb");
     if (!file_) return false;
     files_.push_back({start.segment, path});

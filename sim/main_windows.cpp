@@ -64,6 +64,13 @@ std::string programDirectory() {
     return directory.substr(0, directory.find_last_of("\\/") + 1);
 }
 
+// A second plug-in the game loaded, present in the process but never run.
+void mapBeside(const char* path) {
+    if (!LoadLibraryExA(path, nullptr, DONT_RESOLVE_DLL_REFERENCES)) {
+        std::fprintf(stderr, "drawl-sim: cannot map %s beside the plug-in (error %lu)\n", path, GetLastError());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,13 +85,15 @@ int main(int argc, char** argv) {
     std::vector<char*> args{argv[0]};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--plugin") == 0 && i + 1 < argc) plugin = argv[++i];
+        else if (std::strcmp(argv[i], "--beside") == 0 && i + 1 < argc) mapBeside(argv[++i]);
         else args.push_back(argv[i]);
     }
     if (args.size() >= 2 && (std::strcmp(args[1], "--help") == 0 || std::strcmp(args[1], "-h") == 0)) {
-        std::printf("drawl-sim.exe [--plugin PATH] run|check-entry|check-load-cycles ...: hosts PATH (drawl.asi beside\n"
-                    "this program by default) in the stand-in ScriptHookRDR2.dll, finding its cells through the\n"
-                    "symbol map the build writes beside it, PATH.map; check-entry tests its DLL entry,\n"
-                    "check-load-cycles FILE loads, runs FILE and frees it 100 times in one process.\n\n");
+        std::printf("drawl-sim.exe [--plugin PATH] [--beside DLL] run|check-entry|check-load-cycles ...: hosts PATH\n"
+                    "(drawl.asi beside this program by default) in the stand-in ScriptHookRDR2.dll, finding its cells\n"
+                    "through the symbol map the build writes beside it, PATH.map; check-entry tests its DLL entry,\n"
+                    "check-load-cycles FILE loads, runs FILE and frees it 100 times in one process. --beside maps DLL\n"
+                    "into the process first without running it, as a second plug-in of the game's.\n\n");
         std::fflush(stdout);
     }
 

@@ -642,6 +642,27 @@ TEST(RecordFormat, segmentFilesAreNamedForTheirStartAndDroppedFromTheFolder) {
               (std::vector<std::string>{"keyframe 2 at 2000: ", "tick count 2001", "end 1"}));
 }
 
+TEST(RecordFormat, twoRecordingsBegunInOneSecondKeepTheirOwnFiles) {
+    const Folder folder;
+    SegmentFiles firstFiles(folder.path.string());
+    SegmentFiles secondFiles(folder.path.string());
+    Writer first(firstFiles);
+    Writer second(secondFiles);
+    first.keyframe(0, minuteOf(0), {});
+    second.keyframe(0, minuteOf(0), {});
+    first.tickCount(16);
+    second.tickCount(32);
+    first.finish();
+    second.finish();
+    ASSERT_EQ(firstFiles.files().size(), 1u);
+    ASSERT_EQ(secondFiles.files().size(), 1u);
+    EXPECT_NE(firstFiles.files()[0].path, secondFiles.files()[0].path);
+    EXPECT_EQ(readFile(firstFiles.files()[0].path).records,
+              (std::vector<std::string>{"keyframe 0 at 0: ", "tick count 16", "end 0"}));
+    EXPECT_EQ(readFile(secondFiles.files()[0].path).records,
+              (std::vector<std::string>{"keyframe 0 at 0: ", "tick count 32", "end 0"}));
+}
+
 TEST(RecordFormat, anUnwritableFolderStopsTheWriting) {
     SegmentFiles files("/nonexistent/drawl-record-folder");
     Writer writer(files);

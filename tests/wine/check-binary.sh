@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Checks drawl.asi's own tables: a 64-bit PE DLL importing exactly ScriptHookRDR2.dll (the
-# host's eight decorated names), KERNEL32.dll (with GetTickCount) and msvcrt.dll (with
-# rand), and exporting nothing.
+# Checks a plug-in build's own tables (drawl.asi's, drawl-record.asi's): a 64-bit PE DLL
+# importing exactly ScriptHookRDR2.dll (the host's eight decorated names), KERNEL32.dll (with
+# GetTickCount) and msvcrt.dll (with rand), and exporting nothing.
 #   check-binary.sh OBJDUMP DRAWL_ASI
 set -uo pipefail
 

@@ -95,4 +95,25 @@ add_test(NAME wine.asking_order
          WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
 list(APPEND DRAWL_WINE_TESTS wine.asking_order)
 
+# The recording build under wine: a few scenarios, each in a folder of its own, say what they
+# say with drawl.asi, and the Linux reader finds the run's lines and calls in each recording.
+get_filename_component(DRAWL_LINUX_BUILD ${DRAWL_LINUX_SIM} DIRECTORY)
+add_test(NAME wine.recorded_runs
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/record/recorded-runs.sh wine ${CMAKE_CURRENT_SOURCE_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR}/recorded-runs ${DRAWL_LINUX_BUILD}/drawl-record-summary ${DRAWL_WINE_RUN}
+                 ${DRAWL_WINEPREFIX} $<TARGET_FILE:drawl-sim> ${DRAWL_DIST_ASI} $<TARGET_FILE:drawl_record_asi>)
+list(APPEND DRAWL_WINE_TESTS wine.recorded_runs)
+
+# The load cycles of the recording build in one process, in a folder of their own: every
+# recording reads to its end (the committed memory's growth is left out, an open fault).
+add_test(NAME wine.record_load_cycles
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/record/record-load-cycles.sh ${CMAKE_CURRENT_SOURCE_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR}/record-load-cycles ${DRAWL_LINUX_BUILD}/drawl-record-summary
+                 ${DRAWL_WINE_RUN} ${DRAWL_WINEPREFIX} $<TARGET_FILE:drawl-sim> $<TARGET_FILE:drawl_record_asi>)
+list(APPEND DRAWL_WINE_TESTS wine.record_load_cycles)
+
+# The recording build's tables: the shipped build's imports and nothing more.
+add_test(NAME wine.record_binary_tables
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/check-binary.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:drawl_record_asi>)
+
 set_tests_properties(${DRAWL_WINE_TESTS} PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300)

@@ -1,0 +1,67 @@
+#include "recorder/game_folder.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "record/segment_files.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+extern "C" uint32_t GetTickCount();
+#endif
+
+namespace recorder {
+
+#if defined(_WIN32)
+
+std::string gameFolder() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    std::string folder(path, length);
+    const size_t slash = folder.find_last_of("\\/");
+    return slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+}
+
+std::string fallbackFolder() {
+    char base[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableA("LOCALAPPDATA", base, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    std::string folder = std::string(base, length) + "\\drawl";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+// Another module than this one, by the shipped file's name: a recording build renamed is still itself.
+bool shippedPluginLoaded() {
+    HMODULE self = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&shippedPluginLoaded), &self);
+    const HMODULE shipped = GetModuleHandleA("drawl.asi");
+    return shipped != nullptr && shipped != self;
+}
+
+#else
+
+std::string gameFolder() { return "."; }
+std::string fallbackFolder() { return {}; }
+bool shippedPluginLoaded() { return false; }
+
+#endif
+
+bool folderWritable(const std::string& folder) {
+    if (folder.empty()) return false;
+    const std::string probe = folder + "/drawl-probe.tmp";
+    std::FILE* file = std::fopen(probe.c_str(), "wb");
+    if (!file) return false;
+    std::fclose(file);
+    std::remove(probe.c_str());
+    return true;
+}
+
+recording::CalendarTime localTimeNow() { return recording::localCalendarTime(std::time(nullptr)); }
+
+uint32_t tickCountNow() { return GetTickCount(); }
+
+}  // namespace recorder
