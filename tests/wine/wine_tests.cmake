@@ -10,8 +10,11 @@ set(DRAWL_COMPARE_RUNS ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/compare-runs.sh)
 # As both runners see it from the source directory, and print it.
 set(DRAWL_DIST_ASI_RELATIVE dist/drawl.asi)
 
+# What each build imports is listed once, in tests/wine/plugin-imports.txt.
+set(DRAWL_PLUGIN_IMPORTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/plugin-imports.txt)
 add_test(NAME wine.binary_tables
-         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/check-binary.sh ${CMAKE_OBJDUMP} ${DRAWL_DIST_ASI})
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/check-binary.sh ${CMAKE_OBJDUMP} ${DRAWL_DIST_ASI}
+                 ${DRAWL_PLUGIN_IMPORTS} drawl.asi)
 
 # The Linux build's explanations stay out of what players install.
 add_test(NAME wine.no_explain
