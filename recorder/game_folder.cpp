@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "record/segment_files.h"
+#include "record/recording_file.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -17,7 +17,8 @@
 
 #include "bench/plugin_under_test.h"
 #include "bench/worlds.h"
-#include "record/segment_files.h"
+#include "record/chunk.h"
+#include "record/recording_file.h"
 #include "record/writer.h"
 #include "scenario/scenario.h"
 
@@ -43,19 +44,21 @@ struct Options {
 
 constexpr uint32_t kTicksPerSecond = 60;
 
-// Adds up what reaches the file, and hands it on to the files when asked to.
+// Adds up what reaches the file, and hands it on to the file when asked to.
 struct Tally : recording::ChunkSink {
     recording::ChunkSink* alsoTo = nullptr;
     size_t bytes = 0;
-    bool beginSegment(const recording::SegmentStart& start, std::span<const uint8_t> header) override {
-        bytes += header.size();
-        return !alsoTo || alsoTo->beginSegment(start, header);
+    std::vector<uint8_t> stored;
+    bool start(const recording::RecordingStart& start) override {
+        bytes += recording::encodeFileHeader({recording::kFormatVersion, start.drawlVersion, start.startedAt, 0}).size();
+        return !alsoTo || alsoTo->start(start);
     }
-    bool write(std::span<const uint8_t> chunk) override {
-        bytes += chunk.size();
-        return !alsoTo || alsoTo->write(chunk);
+    bool put(const recording::ChunkInfo& chunk, std::vector<uint8_t>& plain) override {
+        stored.clear();
+        if (!recording::encodeChunk(chunk.kind, chunk.sequence, plain, stored)) return false;
+        bytes += stored.size();
+        return !alsoTo || alsoTo->put(chunk, plain);
     }
-    bool drop(uint32_t segment) override { return !alsoTo || alsoTo->drop(segment); }
 };
 
 // Every kind, all but one, or one alone.
@@ -242,7 +245,7 @@ int main(int argc, char** argv) {
     }
     bench::TickRecord tick;
     if (!steadyTickOf(options.world, tick)) return 1;
-    recording::SegmentFiles files(options.writeTo);
+    recording::RecordingFile files(options.writeTo);
     const Run all = writeRecording(tick, options, {}, options.writeTo.empty() ? nullptr : &files);
     if (!all.failure.empty()) {
         std::fprintf(stderr, "drawl-record-figures: the writer stopped: %s\n", all.failure.c_str());
