@@ -26,10 +26,10 @@ BackgroundFiles::~BackgroundFiles() {
     DeleteCriticalSection(&lock_);
 }
 
-void BackgroundFiles::enter() { enter(); }
-void BackgroundFiles::leave() { leave(); }
-void BackgroundFiles::sleepUntilQueued() { sleepUntilQueued(); }
-void BackgroundFiles::sleepUntilFinished() { sleepUntilFinished(); }
+void BackgroundFiles::enter() { EnterCriticalSection(&lock_); }
+void BackgroundFiles::leave() { LeaveCriticalSection(&lock_); }
+void BackgroundFiles::sleepUntilQueued() { SleepConditionVariableCS(&queued_, &lock_, INFINITE); }
+void BackgroundFiles::sleepUntilFinished() { SleepConditionVariableCS(&finishing_, &lock_, INFINITE); }
 void BackgroundFiles::wakeWriter() { WakeConditionVariable(&queued_); }
 void BackgroundFiles::wakeDrainer() { WakeAllConditionVariable(&finishing_); }
 
