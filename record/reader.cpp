@@ -209,6 +209,22 @@ Answer Reader::decodeAnswer(size_t resultCells, size_t cells) {
     return answer;
 }
 
+// The answer to `question` as its record gives it, kept for the next; false when the record
+// leans on an answer never given.
+bool Reader::decodeAnswered(bool given, std::span<const uint8_t> question, size_t resultCells, size_t cells,
+                            Answer& answer) {
+    const KeptAnswers::Lookup lookup = memory_.kept.look(question);
+    if (given) {
+        answer = decodeAnswer(resultCells, cells);
+        memory_.kept.keep(lookup, question, answer);
+        return true;
+    }
+    const Answer* kept = memory_.kept.answerOf(lookup);
+    if (!kept) return in_->fail("an answer as before to a question not asked before"), false;
+    answer = *kept;
+    return true;
+}
+
 // The question of a record: its family, then its bytes in the payload from `start` on.
 std::span<const uint8_t> Reader::questionSince(Tag family, size_t start) {
     question_.assign(1, static_cast<uint8_t>(family));
@@ -248,13 +264,8 @@ Reader::Step Reader::decodeCall(Tag tag, Record& record) {
     }
     const std::span<const uint8_t> question = questionSince(Tag::call, start);
     HostCall call{shape.hash, &shape, std::span(arguments_).first(shape.parameterCount), {}};
-    if (tag == Tag::call) {
-        call.answer = decodeAnswer(shape.resultCells, answerCellsOf(shape));
-        memory_.kept.keep(question, call.answer);
-    } else if (const Answer* kept = memory_.kept.find(question)) {
-        call.answer = *kept;
-    } else {
-        return in_->fail("an answer as before to a question not asked before"), Step::stopped;
+    if (!decodeAnswered(tag == Tag::call, question, shape.resultCells, answerCellsOf(shape), call.answer)) {
+        return Step::stopped;
     }
     record = call;
     return Step::yielded;
@@ -265,14 +276,7 @@ Reader::Step Reader::decodeGlobal(Tag tag, Record& record) {
     GlobalRead global{decodeInt32()};
     const std::span<const uint8_t> question = questionSince(Tag::global, start);
     Answer answer;
-    if (tag == Tag::global) {
-        answer = decodeAnswer(1, 1);
-        memory_.kept.keep(question, answer);
-    } else if (const Answer* kept = memory_.kept.find(question)) {
-        answer = *kept;
-    } else {
-        return in_->fail("a global as before that was not read before"), Step::stopped;
-    }
+    if (!decodeAnswered(tag == Tag::global, question, 1, 1, answer)) return Step::stopped;
     global.missing = answer.resultMissing;
     global.value = answer.cells[0];
     record = global;

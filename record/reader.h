@@ -104,6 +104,7 @@ private:
     Step decodeSpeech(Record& record);
     Step decodeEnd(Record& record);
     std::span<const uint8_t> questionSince(Tag family, size_t start);
+    bool decodeAnswered(bool given, std::span<const uint8_t> question, size_t resultCells, size_t cells, Answer& answer);
     Answer decodeAnswer(size_t resultCells, size_t cells);
     PointerPlace decodePlace();
     int32_t decodeInt32();

@@ -138,12 +138,15 @@ void Writer::writeAnswer(const Answer& answer, size_t resultCells) {
 void Writer::writeAnswered(Tag fresh, Tag asBefore, const Answer& given, size_t resultCells) {
     Answer answer = given;
     if (answer.resultMissing) std::fill(answer.cells.begin(), answer.cells.begin() + resultCells, 0);
-    const Answer* kept = memory_.kept.find(question_);
+    const KeptAnswers::Lookup lookup = memory_.kept.look(question_);
+    const Answer* kept = memory_.kept.answerOf(lookup);
     const bool repeated = kept && sameAnswer(*kept, answer);
     startRecord(repeated ? asBefore : fresh);
     record_.insert(record_.end(), question_.begin() + 1, question_.end());
-    if (!repeated) writeAnswer(answer, resultCells);
-    memory_.kept.keep(question_, answer);
+    if (!repeated) {
+        writeAnswer(answer, resultCells);
+        memory_.kept.keep(lookup, question_, answer);
+    }
     appendRecord();
 }
 

@@ -1,20 +1,20 @@
 // drawl-record-figures: what the recording build costs in the moving benchmark worlds, at 60
 // frames a second, each figure printed with its goal and whether it is met.
 //
-// A leader, the plug-in as it ships, runs live against the stand-in with the game moving
-// (bench/moving_world.h), and each of its ticks, as the host answered it, is replayed at once
-// into a follower, the recording build, by the host that does no work; the follower's first
-// tick, which starts its recorder, runs live against a stand-in of its own in step with the
-// leader. The run is made twice, each in a child process of its own so both copies start from
-// their load: once with the follower recording (into the folder given, or a fresh one) and the
-// leader's JSON Lines trace counted, once with the follower in a folder that takes no file, so
-// it records nothing. The follower's replayed tick times, tick by tick, give the recorder's
-// added time on the script's thread; the recording's file (written, deflated and checksummed
-// on the recorder's thread, as in the game) gives its size.
+// A leader, the recording build with its recorder idle (in a folder that takes no file), runs
+// live against the stand-in with the game moving (bench/moving_world.h), and each of its
+// ticks, as the host answered it, is replayed at once, by the host that does no work, into
+// two followers: the plug-in as it ships and the recording build recording. Each follower's
+// first tick, which would start its recorder, runs live against a stand-in of its own in step
+// with the leader. The two followers' times on the script's thread, tick by tick and taken in
+// turns, give the recorder's added time; the recording's file (written, deflated and
+// checksummed on the recorder's thread, as in the game) its size, against the leader's JSON
+// Lines trace. Each world runs in a child process of its own, so the copies start from their
+// load.
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -33,7 +33,8 @@
 #include "sim/json_trace.h"
 
 extern "C" int32_t record_drawlEntry(ScriptModule module, uint32_t reason);
-extern SpeechRequest record_speechRequest, record_secondRequest;
+extern "C" int32_t idle_drawlEntry(ScriptModule module, uint32_t reason);
+extern SpeechRequest record_speechRequest, record_secondRequest, idle_speechRequest, idle_secondRequest;
 
 namespace {
 
@@ -66,15 +67,29 @@ const bench::PluginCopy& recordingCopy() {
     return copy;
 }
 
-// What one run hands back from its child.
+const bench::PluginCopy& idleRecordingCopy() {
+    static const bench::PluginCopy copy{"idle recording", idle_drawlEntry, &idle_speechRequest, &idle_secondRequest};
+    return copy;
+}
+
+// What one run hands back from its child: the followers' replayed ticks, their first left out.
 struct Run {
-    std::vector<double> tickMicroseconds;  // the follower's replayed ticks, its first one left out
+    std::vector<double> recordingMicroseconds;
+    std::vector<double> shippedMicroseconds;
     uint64_t traceBytes = 0;
     uint64_t recordingBytes = 0;
     std::string recordingPath;
     std::string recordingEnding;  // how the recording reads
     std::string error;
 };
+
+// The script's thread's own time: what another process or thread takes of the machine's
+// cores, which the machine's other work makes come and go, is left out.
+double threadMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
 
 // A stream that counts what is written to it and keeps nothing.
 std::FILE* countingStream(uint64_t& bytes) {
@@ -111,54 +126,80 @@ std::string endingOf(const std::string& path) {
     return reader.report().message;
 }
 
-// The leader's ticks replayed into the follower, timed; in `folder`, the follower's recorder's.
-void runInStep(const bench::BenchWorld& world, const Options& options, const std::string& folder, bool traced, Run& run) {
-    const sim::Scenario scenario = sim::parseScenario(bench::movingWorldScenario(world, options.seconds), world.name);
-    const bench::WorldMotion motion(scenario.world, world.townRide);
-    bench::PluginUnderTest leader(bench::cachedCopy(), scenario);
-    bench::PluginUnderTest follower(recordingCopy(), scenario);
-    std::FILE* trace = traced ? countingStream(run.traceBytes) : nullptr;
-    std::optional<sim::JsonTrace> json;
-    if (trace) {
-        json.emplace(trace, sim::TraceWindow{}, sim::TraceNaming{scenario.hashNames, false});
-        leader.standIn().addObserver(&*json);
-    }
-    leader.startScript();
-    bench::TickRecord tick;
-    if (!leader.movingTick(motion, tick, run.error)) return;
-    if (chdir(folder.c_str()) != 0) {
-        run.error = "cannot enter " + folder;
-        return;
-    }
-    follower.startScript();
-    if (!follower.movingTick(motion, tick, run.error)) return;
-    while (leader.standIn().offsetMs() < options.seconds * 1000ull) {
-        tick = {};
-        if (!leader.movingTick(motion, tick, run.error)) return;
-        follower.startReplay(tick);
-        const auto start = std::chrono::steady_clock::now();
-        follower.replayTick();
-        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-        if (!bench::replayMismatch().empty()) {
-            run.error = "the recording build asked otherwise than the shipped one: " + bench::replayMismatch();
-            return;
-        }
-        run.tickMicroseconds.push_back(took.count());
-    }
-    if (json) json->flush();
-    if (trace) std::fclose(trace);
+bool enter(const std::string& folder, std::string& error) {
+    if (chdir(folder.c_str()) == 0) return true;
+    error = "cannot enter " + folder;
+    return false;
 }
 
-// The run in a child of its own, so both copies start from their load; the recording, once
-// the follower has unloaded and its recorder has written everything.
-Run measure(const bench::BenchWorld& world, const Options& options, const std::string& folder, bool recording) {
+// Replays the leader's tick into a follower; its time on the script's thread, or -1 when it
+// asked otherwise than the leader.
+double timedReplay(bench::PluginUnderTest& follower, const bench::TickRecord& tick) {
+    follower.startReplay(tick);
+    const double start = threadMicroseconds();
+    follower.replayTick();
+    const double took = threadMicroseconds() - start;
+    return bench::replayMismatch().empty() ? took : -1;
+}
+
+// The leader's ticks replayed into both followers, in turns; the recording in `folder`.
+void runInStep(const bench::BenchWorld& world, const Options& options, const std::string& folder, Run& run) {
+    const sim::Scenario scenario = sim::parseScenario(bench::movingWorldScenario(world, options.seconds), world.name);
+    const bench::WorldMotion motion(scenario.world, world.townRide);
+    bench::PluginUnderTest leader(idleRecordingCopy(), scenario);
+    bench::PluginUnderTest recording(recordingCopy(), scenario);
+    bench::PluginUnderTest shipped(bench::cachedCopy(), scenario);
+    std::FILE* trace = countingStream(run.traceBytes);
+    sim::JsonTrace json(trace, sim::TraceWindow{}, sim::TraceNaming{scenario.hashNames, false});
+    leader.standIn().addObserver(&json);
+    bench::TickRecord tick;
+    for (auto [copy, in] : {std::pair{&leader, kUnwritableFolder}, {&recording, folder.c_str()}, {&shipped, kUnwritableFolder}}) {
+        if (!enter(in, run.error)) return;
+        copy->startScript();
+        if (!copy->movingTick(motion, tick, run.error)) return;
+    }
+    for (size_t index = 0; leader.standIn().offsetMs() < options.seconds * 1000ull; ++index) {
+        tick = {};
+        if (!leader.movingTick(motion, tick, run.error)) return;
+        const bool recordingFirst = index % 2 == 0;
+        const double first = timedReplay(recordingFirst ? recording : shipped, tick);
+        const double second = timedReplay(recordingFirst ? shipped : recording, tick);
+        if (first < 0 || second < 0) {
+            run.error = "a follower asked otherwise than the leader: " + bench::replayMismatch();
+            return;
+        }
+        run.recordingMicroseconds.push_back(recordingFirst ? first : second);
+        run.shippedMicroseconds.push_back(recordingFirst ? second : first);
+    }
+    leader.standIn().removeObserver(&json);
+    json.flush();
+    std::fclose(trace);
+}
+
+std::string timesText(const std::vector<double>& times) {
+    std::string text = std::to_string(times.size()) + "\n";
+    for (double us : times) text += std::to_string(us) + "\n";
+    return text;
+}
+
+std::vector<double> timesFrom(const char*& text) {
+    char* end = nullptr;
+    const size_t count = std::strtoull(text, &end, 10);
+    std::vector<double> times;
+    for (size_t i = 0; i < count; ++i) times.push_back(std::strtod(end, &end));
+    text = end;
+    return times;
+}
+
+// The run in a child of its own; the recording, once the follower has unloaded and its
+// recorder has written everything.
+Run measure(const bench::BenchWorld& world, const Options& options, const std::string& folder) {
     Run run;
     const std::string text = bench::inChild(
         [&] {
-            runInStep(world, options, recording ? folder : kUnwritableFolder, recording, run);
-            std::string lines = run.error + "\n" + std::to_string(run.traceBytes) + "\n";
-            for (double us : run.tickMicroseconds) lines += std::to_string(us) + "\n";
-            return lines;
+            runInStep(world, options, folder, run);
+            return run.error + "\n" + std::to_string(run.traceBytes) + "\n" + timesText(run.recordingMicroseconds) +
+                   timesText(run.shippedMicroseconds);
         },
         run.error);
     if (text.empty()) return run;
@@ -167,20 +208,17 @@ Run measure(const bench::BenchWorld& world, const Options& options, const std::s
     const char* numbers = text.c_str() + at + 1;
     char* end = nullptr;
     run.traceBytes = std::strtoull(numbers, &end, 10);
-    for (;;) {
-        char* const next = end;
-        const double us = std::strtod(next, &end);
-        if (end == next) break;
-        run.tickMicroseconds.push_back(us);
+    const char* rest = end;
+    run.recordingMicroseconds = timesFrom(rest);
+    run.shippedMicroseconds = timesFrom(rest);
+    if (!run.error.empty()) return run;
+    run.recordingPath = newestRecordingIn(folder);
+    if (run.recordingPath.empty()) {
+        run.error = "the recording build left no recording in " + folder;
+        return run;
     }
-    if (recording && run.error.empty()) {
-        run.recordingPath = newestRecordingIn(folder);
-        if (run.recordingPath.empty()) run.error = "the recording build left no recording in " + folder;
-        else {
-            run.recordingBytes = std::filesystem::file_size(run.recordingPath);
-            run.recordingEnding = endingOf(run.recordingPath);
-        }
-    }
+    run.recordingBytes = std::filesystem::file_size(run.recordingPath);
+    run.recordingEnding = endingOf(run.recordingPath);
     return run;
 }
 
@@ -190,24 +228,24 @@ double average(const std::vector<double>& values) {
     return values.empty() ? 0.0 : std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
 }
 
-void printFigures(const bench::BenchWorld& world, const Options& options, const Run& recorded, const Run& plain) {
+void printFigures(const bench::BenchWorld& world, const Options& options, const Run& run) {
     const double minutes = options.seconds / 60.0;
-    const double megabytes = recorded.recordingBytes / 1e6 / minutes;
-    const double traceMegabytes = recorded.traceBytes / 1e6 / minutes;
-    const double timesSmaller = recorded.traceBytes / std::max<double>(recorded.recordingBytes, 1);
+    const double megabytes = run.recordingBytes / 1e6 / minutes;
+    const double traceMegabytes = run.traceBytes / 1e6 / minutes;
+    const double timesSmaller = run.traceBytes / std::max<double>(run.recordingBytes, 1);
     double mostMegabytes = 0;
     for (const Goals& goals : kGoals) {
         if (world.name == goals.world) mostMegabytes = goals.mostMegabytesAMinute;
     }
-    const size_t ticks = std::min(recorded.tickMicroseconds.size(), plain.tickMicroseconds.size());
+    const size_t ticks = run.recordingMicroseconds.size();
     double worstAdded = 0;
     size_t worstTick = 0;
     for (size_t i = 0; i < ticks; ++i) {
-        const double added = recorded.tickMicroseconds[i] - plain.tickMicroseconds[i];
+        const double added = run.recordingMicroseconds[i] - run.shippedMicroseconds[i];
         if (added > worstAdded) worstAdded = added, worstTick = i;
     }
-    const double own = average(plain.tickMicroseconds);
-    const double added = average(recorded.tickMicroseconds) - own;
+    const double own = average(run.shippedMicroseconds);
+    const double added = average(run.recordingMicroseconds) - own;
     std::printf("%s: %u s of game time at 60 frames a second, %zu ticks timed\n", world.name.c_str(), options.seconds, ticks);
     std::printf("  recording   %8.2f MB a minute    goal: at most %.0f MB a minute: %s\n", megabytes, mostMegabytes,
                 verdict(megabytes <= mostMegabytes));
@@ -215,12 +253,12 @@ void printFigures(const bench::BenchWorld& world, const Options& options, const 
                 traceMegabytes, timesSmaller, kLeastTimesSmallerThanTrace, verdict(timesSmaller >= kLeastTimesSmallerThanTrace));
     std::printf("  per tick    %8.1f us added on average, the tick's own %.1f us    goal: at most the tick's own: %s\n", added,
                 own, verdict(added <= own));
-    std::printf("  worst frame %8.1f us added (tick %zu: %.1f us recording, %.1f us not)    goal: at most %.0f us: %s\n",
-                worstAdded, worstTick + 1, ticks ? recorded.tickMicroseconds[worstTick] : 0.0,
-                ticks ? plain.tickMicroseconds[worstTick] : 0.0, kMostWorstFrameMicroseconds,
+    std::printf("  worst frame %8.1f us added (tick %zu: %.1f us recording, %.1f us shipped)    goal: at most %.0f us: %s\n",
+                worstAdded, worstTick + 1, ticks ? run.recordingMicroseconds[worstTick] : 0.0,
+                ticks ? run.shippedMicroseconds[worstTick] : 0.0, kMostWorstFrameMicroseconds,
                 verdict(worstAdded <= kMostWorstFrameMicroseconds));
-    std::printf("  the recording: %s, %llu bytes: %s\n", recorded.recordingPath.c_str(),
-                static_cast<unsigned long long>(recorded.recordingBytes), recorded.recordingEnding.c_str());
+    std::printf("  the recording: %s, %llu bytes: %s\n", run.recordingPath.c_str(),
+                static_cast<unsigned long long>(run.recordingBytes), run.recordingEnding.c_str());
 }
 
 bool parse(int argc, char** argv, Options& options) {
@@ -262,15 +300,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "drawl-record-figures: cannot make a folder for the recording\n");
             return 1;
         }
-        const Run recorded = measure(world, options, folder, true);
-        const Run plain = measure(world, options, folder, false);
+        const Run run = measure(world, options, folder);
         if (options.keep.empty()) std::filesystem::remove_all(folder);
-        for (const Run* run : {&recorded, &plain}) {
-            if (run->error.empty()) continue;
-            std::fprintf(stderr, "drawl-record-figures: %s: %s\n", world.name.c_str(), run->error.c_str());
-            status = 1;
+        if (run.error.empty()) {
+            printFigures(world, options, run);
+            continue;
         }
-        if (recorded.error.empty() && plain.error.empty()) printFigures(world, options, recorded, plain);
+        std::fprintf(stderr, "drawl-record-figures: %s: %s\n", world.name.c_str(), run.error.c_str());
+        status = 1;
     }
     if (!anyWorld) {
         std::fprintf(stderr, "drawl-record-figures: no moving world %s\n", options.world.c_str());
