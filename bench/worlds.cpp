@@ -115,8 +115,8 @@ std::string scenarioOf(const BenchWorld& world, uint32_t durationMs, const char*
 // ride 8 s.
 std::string worldScenario(const BenchWorld& world) { return scenarioOf(world, world.townRide ? 8000 : 32000, "[250]"); }
 
-std::string movingWorldScenario(const BenchWorld& world, uint32_t seconds) {
-    return scenarioOf(world, seconds * 1000, "[16, 17, 17]");
+std::string movingWorldScenario(const BenchWorld& world, uint32_t durationMs) {
+    return scenarioOf(world, durationMs, "[16, 17, 17]");
 }
 
 }  // namespace bench

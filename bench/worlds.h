@@ -24,7 +24,7 @@ std::vector<BenchWorld> movingWorlds();
 
 // The world as a scenario for the stand-in, for the benchmark's warm-up.
 std::string worldScenario(const BenchWorld& world);
-// The world for `seconds` at 60 frames a second.
-std::string movingWorldScenario(const BenchWorld& world, uint32_t seconds);
+// The world for `durationMs` at 60 frames a second.
+std::string movingWorldScenario(const BenchWorld& world, uint32_t durationMs);
 
 }  // namespace bench

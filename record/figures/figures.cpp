@@ -41,7 +41,8 @@ namespace {
 const char* const kUsage = R"(usage: drawl-record-figures [--world=NAME] [--seconds=N] [--keep=DIR]
 
 Runs the recording build in each moving benchmark world (town_ride_moving, pool_battle_moving;
---world picks one) for N seconds of game time (default 60) at 60 frames a second and prints
+--world picks one) for N seconds of game time (default 60; a fraction will do) at 60 frames a
+second and prints
 the recording's size a minute against the JSON Lines trace of the same run, and the recorder's
 added time on the script's thread per tick, average and worst frame, each with its goal.
 --keep leaves the recording in DIR (made if missing), for a replay.
@@ -49,7 +50,7 @@ added time on the script's thread per tick, average and worst frame, each with i
 
 struct Options {
     std::string world;  // empty: every moving world
-    uint32_t seconds = 60;
+    uint32_t durationMs = 60000;
     std::string keep;
 };
 
@@ -144,7 +145,7 @@ double timedReplay(bench::PluginUnderTest& follower, const bench::TickRecord& ti
 
 // The leader's ticks replayed into both followers, in turns; the recording in `folder`.
 void runInStep(const bench::BenchWorld& world, const Options& options, const std::string& folder, Run& run) {
-    const sim::Scenario scenario = sim::parseScenario(bench::movingWorldScenario(world, options.seconds), world.name);
+    const sim::Scenario scenario = sim::parseScenario(bench::movingWorldScenario(world, options.durationMs), world.name);
     const bench::WorldMotion motion(scenario.world, world.townRide);
     bench::PluginUnderTest leader(idleRecordingCopy(), scenario);
     bench::PluginUnderTest recording(recordingCopy(), scenario);
@@ -158,7 +159,7 @@ void runInStep(const bench::BenchWorld& world, const Options& options, const std
         copy->startScript();
         if (!copy->movingTick(motion, tick, run.error)) return;
     }
-    for (size_t index = 0; leader.standIn().offsetMs() < options.seconds * 1000ull; ++index) {
+    for (size_t index = 0; leader.standIn().offsetMs() < options.durationMs; ++index) {
         tick = {};
         if (!leader.movingTick(motion, tick, run.error)) return;
         const bool recordingFirst = index % 2 == 0;
@@ -229,7 +230,7 @@ double average(const std::vector<double>& values) {
 }
 
 void printFigures(const bench::BenchWorld& world, const Options& options, const Run& run) {
-    const double minutes = options.seconds / 60.0;
+    const double minutes = options.durationMs / 60000.0;
     const double megabytes = run.recordingBytes / 1e6 / minutes;
     const double traceMegabytes = run.traceBytes / 1e6 / minutes;
     const double timesSmaller = run.traceBytes / std::max<double>(run.recordingBytes, 1);
@@ -246,7 +247,8 @@ void printFigures(const bench::BenchWorld& world, const Options& options, const 
     }
     const double own = average(run.shippedMicroseconds);
     const double added = average(run.recordingMicroseconds) - own;
-    std::printf("%s: %u s of game time at 60 frames a second, %zu ticks timed\n", world.name.c_str(), options.seconds, ticks);
+    std::printf("%s: %.1f s of game time at 60 frames a second, %zu ticks timed\n", world.name.c_str(),
+                options.durationMs / 1000.0, ticks);
     std::printf("  recording   %8.2f MB a minute    goal: at most %.0f MB a minute: %s\n", megabytes, mostMegabytes,
                 verdict(megabytes <= mostMegabytes));
     std::printf("  trace       %8.1f MB a minute of JSON Lines, %.0f times the recording    goal: at least %.0f times: %s\n",
@@ -265,11 +267,11 @@ bool parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--world=", 0) == 0) options.world = arg.substr(8);
-        else if (arg.rfind("--seconds=", 0) == 0) options.seconds = static_cast<uint32_t>(std::stoul(arg.substr(10)));
+        else if (arg.rfind("--seconds=", 0) == 0) options.durationMs = static_cast<uint32_t>(std::stod(arg.substr(10)) * 1000);
         else if (arg.rfind("--keep=", 0) == 0) options.keep = arg.substr(7);
         else return false;
     }
-    return options.seconds > 0;
+    return options.durationMs > 0;
 }
 
 // The folder the recording goes to: the one to keep, or a fresh one, removed afterwards.
