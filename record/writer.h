@@ -1,10 +1,8 @@
-// Writes a recording: records go into an in-memory chunk, and each finished chunk, deflated
-// and checksummed, goes to a sink. Nothing here throws into the caller or stops the game: a
-// failed write, or a record the format cannot hold, stops the writing for good and says why
-// in failure().
-//
-// The chunks go out plain: whoever takes them deflates and writes them, on a thread of its
-// own where it has one, and keeps the file within its window (record/recording_file.h).
+// Writes a recording: records go into an in-memory chunk, and each finished chunk goes to a
+// sink as it is, plain: the sink deflates, checksums and writes it, on a thread of its own
+// where it has one, and keeps the file within its window (record/recording_file.h). Nothing
+// here throws into the caller or stops the game: a failed write, or a record the format
+// cannot hold, stops the writing for good and says why in failure().
 #pragma once
 
 #include <cstdint>

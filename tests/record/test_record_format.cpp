@@ -1,8 +1,8 @@
 // The recording's file: what the writer writes, the reader gives back; an answer as before
 // costs its question alone; a file cut short or damaged anywhere is reported where it ends or
 // breaks; another drawl's file reads all the same; a recording longer than the window keeps
-// one file that starts at a keyframe and reads alone; a write that fails stops the writing
-// and nothing else.
+// one file that starts at a keyframe and reads alone; the writing thread writes what it is
+// handed, in order; a write that fails stops the writing and nothing else.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "record/reader.h"
 #include "record/recording_file.h"
 #include "record/writer.h"
+#include "recorder/background_files.h"
 
 namespace recording {
 namespace {
@@ -743,6 +744,43 @@ TEST(RecordFormat, twoRecordingsBegunInOneSecondKeepTheirOwnFiles) {
     EXPECT_EQ(readFile(firstFile.path()).records, (std::vector<std::string>{"keyframe 0 at 0: ", "tick count 16", "end 0"}));
     EXPECT_EQ(readFile(secondFile.path()).records, (std::vector<std::string>{"keyframe 0 at 0: ", "tick count 32", "end 0"}));
     EXPECT_NE(firstFile.path(), secondFile.path());
+}
+
+// The writing thread writes what the script's thread handed over, in order, and hands back
+// storage of a whole chunk's room, so a hand-over never allocates; a write that failed on the
+// thread stops the writing at the next hand-over.
+TEST(RecordFormat, theWritingThreadWritesInOrderAndItsFailureStopsTheWriting) {
+    const Folder folder;
+    const LongRecording recording(3);
+    recorder::BackgroundFiles files(folder.path.string());
+    Writer writer(files);
+    for (const Record& record : recording.script.records) {
+        write(writer, record);
+        if (std::holds_alternative<TickEnd>(record)) writer.closeChunk();
+    }
+    ASSERT_FALSE(writer.failed()) << writer.failure();
+    files.drain();
+    const std::vector<std::string> names = folder.names();
+    ASSERT_EQ(names.size(), 1u);
+    const ReadBack back = readFile((folder.path / names[0]).string());
+    EXPECT_EQ(back.records, described(recording.script.records));
+    EXPECT_EQ(back.report.ending, Ending::finished) << back.report.message;
+
+    std::vector<uint8_t> plain = {1, 2, 3};
+    recorder::BackgroundFiles more(folder.path.string());
+    EXPECT_TRUE(more.put({ChunkKind::records, 0, 0, 0}, plain));
+    EXPECT_TRUE(plain.empty());
+    EXPECT_GE(plain.capacity(), kMostChunkPlainBytes);
+
+    recorder::BackgroundFiles nowhere("/nonexistent/drawl-record-folder");
+    Writer stopped(nowhere);
+    stopped.keyframe(0, minuteOf(0), {});
+    EXPECT_FALSE(stopped.failed()) << "the script's thread waited for the file";
+    nowhere.drain();
+    stopped.tickCount(16);
+    stopped.closeChunk();
+    EXPECT_TRUE(stopped.failed());
+    EXPECT_NE(stopped.failure().find("could not be written"), std::string::npos) << stopped.failure();
 }
 
 TEST(RecordFormat, anUnwritableFolderStopsTheWriting) {
