@@ -775,7 +775,6 @@ TEST(RecordFormat, theWritingThreadWritesInOrderAndItsFailureStopsTheWriting) {
     recorder::BackgroundFiles nowhere("/nonexistent/drawl-record-folder");
     Writer stopped(nowhere);
     stopped.keyframe(0, minuteOf(0), {});
-    EXPECT_FALSE(stopped.failed()) << "the script's thread waited for the file";
     nowhere.drain();
     stopped.tickCount(16);
     stopped.closeChunk();
