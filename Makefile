@@ -51,10 +51,12 @@ check: linux
 soak: linux
 	build/linux/drawl-soak --hours 10 --seeds 12 --jobs $(shell nproc) --every-family
 
-# The frame cache's benchmark: every world, cached and uncached side by side.
+# The frame cache's benchmark: every world, cached and uncached side by side; then what the
+# recording build costs in the moving worlds.
 BENCH_ARGS ?=
 bench: linux
 	build/linux/drawl-bench $(BENCH_ARGS)
+	build/linux/drawl-record-figures
 
 clean:
 	rm -rf build dist

@@ -1,9 +1,6 @@
 // drawl-bench: the plug-in's tick in the benchmark worlds, built as it ships and without its
 // frame cache, side by side. Each world runs in a child process, so both copies start from
 // their state right after load; the parent prints the summary.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_process.h"
 #include "bench/plugin_under_test.h"
 #include "bench/summary.h"
 #include "bench/tick_counts.h"
@@ -136,35 +134,14 @@ std::string measureWorld(const bench::BenchWorld& world, bool printContext, bool
 
 // Runs one world in a child and reads back its line.
 bench::WorldFigures measureInChild(const bench::BenchWorld& world, bool printContext, bool listCalls) {
-    int fds[2];
+    std::string error;
+    const std::string line = bench::inChild([&] { return measureWorld(world, printContext, listCalls) + "\n"; }, error);
+    if (!line.empty()) return bench::fromLine(line);
     bench::WorldFigures failed;
     failed.world = world.name;
     failed.listed = world.listed;
-    if (pipe(fds) != 0) {
-        failed.error = "cannot create a pipe";
-        return failed;
-    }
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        const std::string line = measureWorld(world, printContext, listCalls) + "\n";
-        std::fflush(nullptr);
-        const bool sent = write(fds[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
-        _exit(sent ? 0 : 3);
-    }
-    close(fds[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    if (child > 0) waitpid(child, &status, 0);
-    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) {
-        failed.error = "the measuring process failed (status " + std::to_string(status) + ")";
-        return failed;
-    }
-    return bench::fromLine(text);
+    failed.error = error;
+    return failed;
 }
 
 }  // namespace

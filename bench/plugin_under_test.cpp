@@ -39,7 +39,7 @@ PluginUnderTest::~PluginUnderTest() {
 }
 
 // One tick, up to its closing wait; with the game moving, each wait lets its frames pass.
-bool PluginUnderTest::liveTick(bool gameMoves, std::string& error) {
+bool PluginUnderTest::liveTick(bool gameMoves, std::string& error, const WorldMotion* motion) {
     do {
         standIn_.setOnScript(true);
         script_.resume();
@@ -50,19 +50,32 @@ bool PluginUnderTest::liveTick(bool gameMoves, std::string& error) {
         }
         if (gameMoves) {
             const uint64_t waitEnd = standIn_.offsetMs() + standIn_.pendingWaitMs();
-            do standIn_.advanceFrame();
-            while (standIn_.offsetMs() < waitEnd);
+            do {
+                standIn_.advanceFrame();
+                if (motion) motion->apply(standIn_.world(), standIn_.offsetMs());
+            } while (standIn_.offsetMs() < waitEnd);
         }
     } while (standIn_.pendingWaitMs() != 0);
     return true;
 }
 
-bool PluginUnderTest::warmUp(std::string& error) {
-    answerLive(standIn_, nullptr);
-    // Started here, not on construction: a ucontext knows its function only until its first
-    // resume, so two copies must not be started before either runs.
+// Started here, not on construction: a ucontext knows its function only until its first
+// resume, so two copies must not be started before either runs.
+void PluginUnderTest::startScript() {
     script_.start(standIn_.registeredScript());
     standIn_.attachContext(&script_);
+}
+
+bool PluginUnderTest::movingTick(const WorldMotion& motion, TickRecord& record, std::string& error) {
+    answerLive(standIn_, &record);
+    const bool ran = liveTick(true, error, &motion);
+    answerLive(standIn_, nullptr);
+    return ran;
+}
+
+bool PluginUnderTest::warmUp(std::string& error) {
+    answerLive(standIn_, nullptr);
+    startScript();
     while (standIn_.offsetMs() < standIn_.stage().durationMs) {
         if (!liveTick(true, error)) return false;
     }
@@ -87,7 +100,7 @@ bool PluginUnderTest::settle(std::string& error) {
     return false;
 }
 
-void PluginUnderTest::startReplay() { answerFromRecord(steady_, script_); }
+void PluginUnderTest::startReplay(const TickRecord& record) { answerFromRecord(record, script_); }
 
 void PluginUnderTest::replayTick() {
     rewindReplay();

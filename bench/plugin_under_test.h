@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/bench_host.h"
+#include "bench/moving_world.h"
 #include "emulator/linux/ucontext_script.h"
 #include "scenario/scenario.h"
 #include "emulator/stand_in.h"
@@ -39,12 +40,21 @@ public:
     bool settle(std::string& error);
     const TickRecord& steadyTick() const { return steady_; }
 
-    // Points the host functions at the steady tick's record; then replayTick runs one tick.
-    void startReplay();
+    // Points the host functions at the steady tick's record, or another; then replayTick runs
+    // one tick.
+    void startReplay() { startReplay(steady_); }
+    void startReplay(const TickRecord& record);
     void replayTick();
 
+    // Starts the script with no warm-up, for a run from the plug-in's load on.
+    void startScript();
+    // One tick, the game moving frame by frame as `motion` says; what the host told the
+    // plug-in goes into `record`.
+    bool movingTick(const WorldMotion& motion, TickRecord& record, std::string& error);
+    sim::StandIn& standIn() { return standIn_; }
+
 private:
-    bool liveTick(bool gameMoves, std::string& error);
+    bool liveTick(bool gameMoves, std::string& error, const WorldMotion* motion = nullptr);
 
     const PluginCopy& copy_;
     sim::StandIn standIn_;

@@ -77,11 +77,21 @@ std::vector<BenchWorld> benchWorlds() {
     return worlds;
 }
 
-// A fight runs 32 s, past the ten- and thirty-second marks that open most combat lines; a
-// ride 8 s. Every draw of the game's random numbers is 49, below the 50 or 90 that most
-// draw-gated lines need: they keep quiet instead of holding their triggers shut, so each tick
-// runs their scans, as a busy tick does.
-std::string worldScenario(const BenchWorld& world) {
+std::vector<BenchWorld> movingWorlds() {
+    std::vector<BenchWorld> worlds;
+    for (const BenchWorld& world : benchWorlds()) {
+        if (world.name == "town_ride" || world.name == "pool_battle") worlds.push_back(world);
+    }
+    for (BenchWorld& world : worlds) world.name += "_moving";
+    return worlds;
+}
+
+namespace {
+
+// Every draw of the game's random numbers is 49, below the 50 or 90 that most draw-gated
+// lines need: they keep quiet instead of holding their triggers shut, so each tick runs their
+// scans, as a busy tick does.
+std::string scenarioOf(const BenchWorld& world, uint32_t durationMs, const char* frameMs) {
     const bool fighting = !world.townRide;
     const int bystanders = world.listed - 1 - world.companions - world.foes;
     std::string peds;
@@ -89,14 +99,24 @@ std::string worldScenario(const BenchWorld& world) {
     for (int k = 0; k < world.companions; ++k) add(companion(k, fighting));
     for (int k = 0; k < world.foes; ++k) add(foe(k, world.foes));
     for (int k = 0; k < bystanders; ++k) add(bystander(k, bystanders, fighting ? 20.0 : 5.0, fighting ? 150.0 : 120.0));
-    return R"({"name": )" + quoted(world.name) + R"(, "duration_ms": )" + (fighting ? "32000" : "8000") +
-           R"(, "frame_ms": [250],
+    return R"({"name": )" + quoted(world.name) + R"(, "duration_ms": )" + std::to_string(durationMs) +
+           R"(, "frame_ms": )" + frameMs + R"(,
   "game_random": {"mode": "fixed", "value": 49},
   "player": )" + (fighting ? battlePlayer(world.foes) : std::string(kRidePlayer)) +
            R"(,
   "world": {"wind": 3.0, "money": 120, "standing": 10, "interior_scene": false)" +
            (fighting ? R"(, "bullets": [[3, 1, 1], [14, 6, 1]])" : "") + R"(},
   "peds": [)" + peds + "]}";
+}
+
+}  // namespace
+
+// A fight runs 32 s, past the ten- and thirty-second marks that open most combat lines; a
+// ride 8 s.
+std::string worldScenario(const BenchWorld& world) { return scenarioOf(world, world.townRide ? 8000 : 32000, "[250]"); }
+
+std::string movingWorldScenario(const BenchWorld& world, uint32_t durationMs) {
+    return scenarioOf(world, durationMs, "[16, 17, 17]");
 }
 
 }  // namespace bench

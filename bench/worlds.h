@@ -18,7 +18,13 @@ struct BenchWorld {
 // companions.
 std::vector<BenchWorld> benchWorlds();
 
-// The world as a scenario for the stand-in.
+// The town ride and the pool battle again, named *_moving, for a run with the game moving
+// (bench/moving_world.h).
+std::vector<BenchWorld> movingWorlds();
+
+// The world as a scenario for the stand-in, for the benchmark's warm-up.
 std::string worldScenario(const BenchWorld& world);
+// The world for `durationMs` at 60 frames a second.
+std::string movingWorldScenario(const BenchWorld& world, uint32_t durationMs);
 
 }  // namespace bench

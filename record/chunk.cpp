@@ -36,7 +36,7 @@ std::vector<uint8_t> encodeFileHeader(const FileHeader& header) {
     const CalendarTime& start = header.recordingStart;
     out.fixed(start.year, 2);
     for (uint8_t part : {start.month, start.day, start.hour, start.minute, start.second}) out.byte(part);
-    out.fixed(header.segment, 4);
+    out.fixed(header.firstSegment, 4);
     out.fixed(crcOf(bytes), 4);
     return bytes;
 }

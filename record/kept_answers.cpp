@@ -9,44 +9,59 @@ bool sameAnswer(const Answer& a, const Answer& b) {
            std::equal(a.cells.begin(), a.cells.begin() + a.count, b.cells.begin());
 }
 
-KeptAnswers::KeptAnswers() : sets_(static_cast<Set*>(std::calloc(kKeptAnswerSets, sizeof(Set)))) {}
+KeptAnswers::KeptAnswers()
+    : tags_(static_cast<Tags*>(std::calloc(kKeptAnswerSets, sizeof(Tags)))),
+      slots_(static_cast<Slot*>(std::calloc(kKeptAnswerSets * kKeptAnswerWays, sizeof(Slot)))) {}
+
+namespace {
 
 // FNV-1a: the same set for the same bytes on every platform.
-size_t KeptAnswers::setOf(std::span<const uint8_t> question) {
+uint32_t hashOf(std::span<const uint8_t> question) {
     uint32_t hash = 2166136261u;
     for (uint8_t byte : question) hash = (hash ^ byte) * 16777619u;
-    return hash % kKeptAnswerSets;
+    return hash;
 }
 
-KeptAnswers::Slot* KeptAnswers::slotOf(std::span<const uint8_t> question) const {
-    if (!sets_ || question.empty() || question.size() > kLongestKeptQuestion) return nullptr;
-    for (Slot& slot : sets_[setOf(question)].slots) {
-        if (slot.generation == generation_ && slot.questionBytes == question.size() &&
-            std::equal(question.begin(), question.end(), slot.question.begin())) {
-            return &slot;
+}  // namespace
+
+KeptAnswers::Lookup KeptAnswers::look(std::span<const uint8_t> question) const {
+    if (!tags_ || !slots_ || question.empty() || question.size() > kLongestKeptQuestion) return {};
+    Lookup lookup{0, -1, hashOf(question), true};
+    lookup.set = lookup.hash % kKeptAnswerSets;
+    const Tags& tags = tags_[lookup.set];
+    for (int way = 0; way < static_cast<int>(kKeptAnswerWays); ++way) {
+        if (tags.generation[way] != generation_ || tags.hash[way] != lookup.hash) continue;
+        const Slot& candidate = slot(lookup.set, way);
+        if (candidate.questionBytes == question.size() &&
+            std::equal(question.begin(), question.end(), candidate.question.begin())) {
+            lookup.way = way;
+            break;
         }
     }
-    return nullptr;
+    return lookup;
 }
 
-const Answer* KeptAnswers::find(std::span<const uint8_t> question) const {
-    const Slot* slot = slotOf(question);
-    return slot ? &slot->answer : nullptr;
+const Answer* KeptAnswers::answerOf(const Lookup& lookup) const {
+    return lookup.way < 0 ? nullptr : &slot(lookup.set, lookup.way).answer;
 }
 
-void KeptAnswers::keep(std::span<const uint8_t> question, const Answer& answer) {
-    if (!sets_ || question.empty() || question.size() > kLongestKeptQuestion) return;
-    Slot* slot = slotOf(question);
-    if (!slot) {
-        Set& set = sets_[setOf(question)];
-        const auto empty = std::find_if(set.slots.begin(), set.slots.end(),
-                                        [&](const Slot& s) { return s.generation != generation_; });
-        slot = empty != set.slots.end() ? &*empty : &set.slots[set.nextTaken++ % kKeptAnswerWays];
-        slot->generation = generation_;
-        slot->questionBytes = static_cast<uint8_t>(question.size());
-        std::copy(question.begin(), question.end(), slot->question.begin());
+void KeptAnswers::keep(const Lookup& lookup, std::span<const uint8_t> question, const Answer& answer) {
+    if (!lookup.keepable) return;
+    if (lookup.way >= 0) {
+        slot(lookup.set, lookup.way).answer = answer;
+        return;
     }
-    slot->answer = answer;
+    Tags& tags = tags_[lookup.set];
+    const auto empty = std::find_if(tags.generation.begin(), tags.generation.end(),
+                                    [&](uint32_t generation) { return generation != generation_; });
+    const int way = empty != tags.generation.end() ? static_cast<int>(empty - tags.generation.begin())
+                                                   : tags.nextTaken++ % static_cast<int>(kKeptAnswerWays);
+    tags.generation[way] = generation_;
+    tags.hash[way] = lookup.hash;
+    Slot& taken = slot(lookup.set, way);
+    taken.questionBytes = static_cast<uint8_t>(question.size());
+    std::copy(question.begin(), question.end(), taken.question.begin());
+    taken.answer = answer;
 }
 
 void SegmentMemory::forget() {

@@ -21,32 +21,41 @@ class KeptAnswers {
 public:
     KeptAnswers();
 
-    // The answer last given to `question`, null when none is kept.
-    const Answer* find(std::span<const uint8_t> question) const;
-    void keep(std::span<const uint8_t> question, const Answer& answer);
+    // Where a question's answer is kept, or would be: looked up once, then read and kept.
+    struct Lookup {
+        size_t set = 0;
+        int way = -1;       // -1: no answer kept for the question
+        uint32_t hash = 0;
+        bool keepable = false;
+    };
+    Lookup look(std::span<const uint8_t> question) const;
+    // The answer last given to the question looked up, null when none is kept.
+    const Answer* answerOf(const Lookup& lookup) const;
+    void keep(const Lookup& lookup, std::span<const uint8_t> question, const Answer& answer);
     // Forgets every answer at once: a slot of an older generation is empty.
     void clear() { ++generation_; }
 
 private:
-    // Zeroed memory is a table of empty slots: the table is taken from calloc, and the pages
-    // of sets never used are never touched.
+    // A set's slots' tags share a cache line, so a lookup reads one line besides the slot
+    // it finds. Zeroed memory is a table of empty slots: the tables are taken from calloc,
+    // and the pages of sets never used are never touched.
+    struct alignas(64) Tags {
+        std::array<uint32_t, kKeptAnswerWays> generation;
+        std::array<uint32_t, kKeptAnswerWays> hash;
+        uint8_t nextTaken;  // the slot a new question takes when none is empty
+    };
     struct Slot {
-        uint32_t generation;
         uint8_t questionBytes;
         std::array<uint8_t, kLongestKeptQuestion> question;
         Answer answer;
     };
-    struct Set {
-        std::array<Slot, kKeptAnswerWays> slots;
-        uint8_t nextTaken;  // the slot a new question takes when none is empty
+    struct Free {
+        void operator()(void* table) const { std::free(table); }
     };
-    struct FreeTable {
-        void operator()(Set* sets) const { std::free(sets); }
-    };
-    static size_t setOf(std::span<const uint8_t> question);
-    Slot* slotOf(std::span<const uint8_t> question) const;
+    Slot& slot(size_t set, int way) const { return slots_[set * kKeptAnswerWays + static_cast<size_t>(way)]; }
 
-    std::unique_ptr<Set[], FreeTable> sets_;
+    std::unique_ptr<Tags[], Free> tags_;
+    std::unique_ptr<Slot[], Free> slots_;
     uint32_t generation_ = 1;
 };
 

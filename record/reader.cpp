@@ -75,7 +75,7 @@ void Reader::readHeader() {
                           &header_.recordingStart.minute, &header_.recordingStart.second}) {
         *part = in.byte();
     }
-    header_.segment = static_cast<uint32_t>(in.fixed(4));
+    header_.firstSegment = static_cast<uint32_t>(in.fixed(4));
     const uint32_t crc = static_cast<uint32_t>(in.fixed(4));
     if (crc != crcOf(std::span(bytes).first(headerBytes - 4))) {
         return end(Ending::damaged, "the file header is damaged: its checksum does not match");
@@ -116,9 +116,7 @@ bool Reader::loadChunk() {
         return chunkFault("its sequence number " + std::to_string(header.sequence) + " does not follow " +
                           std::to_string(lastSequence_));
     }
-    if ((chunks_ == 0) != (header.kind == ChunkKind::keyframe)) {
-        return chunkFault(chunks_ == 0 ? "a file starts with a keyframe" : "a keyframe starts a file of its own");
-    }
+    if (chunks_ == 0 && header.kind != ChunkKind::keyframe) return chunkFault("a file starts with a keyframe");
     stored_.resize(header.storedBytes);
     if (!readExactly(stored_)) {
         end(Ending::cutShort, "the file ends inside " + at(chunks_, offset_) + "; the " + std::to_string(chunks_) +
@@ -145,11 +143,8 @@ Reader::Step Reader::afterTheEnd() {
     uint8_t spare = 0;
     if (source_.read(std::span(&spare, 1)) != 0) {
         end(Ending::damaged, "the file goes on after the recording's end at byte " + std::to_string(offset_));
-    } else if (*endReason_ == EndReason::unloaded) {
-        end(Ending::finished, "the recording ends in good order after " + std::to_string(chunks_) + " chunks");
     } else {
-        end(Ending::continues, "the segment ends in good order after " + std::to_string(chunks_) +
-                                   " chunks; the recording goes on in the next segment's file");
+        end(Ending::finished, "the recording ends in good order after " + std::to_string(chunks_) + " chunks");
     }
     return Step::stopped;
 }
@@ -177,7 +172,10 @@ Reader::Step Reader::decodeKeyframe(Record& record) {
     keyframe.segment = static_cast<uint32_t>(in_->varint());
     keyframe.tickCount = static_cast<uint32_t>(in_->varint());
     keyframe.state = in_->rest();
-    if (!in_->failed() && keyframe.segment != header_.segment) in_->fail("its segment is not the file's");
+    const uint32_t expected = segments_ == 0 ? header_.firstSegment : lastSegment_ + 1;
+    if (!in_->failed() && keyframe.segment != expected) in_->fail("a keyframe out of its segments' order");
+    lastSegment_ = keyframe.segment;
+    ++segments_;
     startSegmentMemory();
     record = keyframe;
     return Step::yielded;
@@ -209,6 +207,22 @@ Answer Reader::decodeAnswer(size_t resultCells, size_t cells) {
     answer.count = static_cast<uint8_t>(cells);
     for (size_t i = answer.resultMissing ? resultCells : 0; i < cells; ++i) answer.cells[i] = in_->varint();
     return answer;
+}
+
+// The answer to `question` as its record gives it, kept for the next; false when the record
+// leans on an answer never given.
+bool Reader::decodeAnswered(bool given, std::span<const uint8_t> question, size_t resultCells, size_t cells,
+                            Answer& answer) {
+    const KeptAnswers::Lookup lookup = memory_.kept.look(question);
+    if (given) {
+        answer = decodeAnswer(resultCells, cells);
+        memory_.kept.keep(lookup, question, answer);
+        return true;
+    }
+    const Answer* kept = memory_.kept.answerOf(lookup);
+    if (!kept) return in_->fail("an answer as before to a question not asked before"), false;
+    answer = *kept;
+    return true;
 }
 
 // The question of a record: its family, then its bytes in the payload from `start` on.
@@ -250,13 +264,8 @@ Reader::Step Reader::decodeCall(Tag tag, Record& record) {
     }
     const std::span<const uint8_t> question = questionSince(Tag::call, start);
     HostCall call{shape.hash, &shape, std::span(arguments_).first(shape.parameterCount), {}};
-    if (tag == Tag::call) {
-        call.answer = decodeAnswer(shape.resultCells, answerCellsOf(shape));
-        memory_.kept.keep(question, call.answer);
-    } else if (const Answer* kept = memory_.kept.find(question)) {
-        call.answer = *kept;
-    } else {
-        return in_->fail("an answer as before to a question not asked before"), Step::stopped;
+    if (!decodeAnswered(tag == Tag::call, question, shape.resultCells, answerCellsOf(shape), call.answer)) {
+        return Step::stopped;
     }
     record = call;
     return Step::yielded;
@@ -267,14 +276,7 @@ Reader::Step Reader::decodeGlobal(Tag tag, Record& record) {
     GlobalRead global{decodeInt32()};
     const std::span<const uint8_t> question = questionSince(Tag::global, start);
     Answer answer;
-    if (tag == Tag::global) {
-        answer = decodeAnswer(1, 1);
-        memory_.kept.keep(question, answer);
-    } else if (const Answer* kept = memory_.kept.find(question)) {
-        answer = *kept;
-    } else {
-        return in_->fail("a global as before that was not read before"), Step::stopped;
-    }
+    if (!decodeAnswered(tag == Tag::global, question, 1, 1, answer)) return Step::stopped;
     global.missing = answer.resultMissing;
     global.value = answer.cells[0];
     record = global;
@@ -318,7 +320,7 @@ Reader::Step Reader::decodeSpeech(Record& record) {
 
 Reader::Step Reader::decodeEnd(Record& record) {
     const uint8_t reason = in_->byte();
-    if (reason > static_cast<uint8_t>(EndReason::continued)) in_->fail("an end of no known kind");
+    if (reason != static_cast<uint8_t>(EndReason::unloaded)) in_->fail("an end of no known kind");
     if (!in_->atEnd()) in_->fail("records after the recording's end");
     if (in_->failed()) return Step::stopped;
     endReason_ = static_cast<EndReason>(reason);

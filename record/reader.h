@@ -1,7 +1,8 @@
-// Reads one segment file of a recording, record by record. A file cut short yields every
-// whole chunk and says where it ends; a damaged chunk (a checksum that does not match, a
-// malformed record) stops the reading with the chunk's number and what is wrong. Whatever
-// the bytes, it never reads out of bounds and holds at most a chunk's worth of them.
+// Reads a recording's file, record by record, from its first keyframe; at every keyframe the
+// segment's memory starts afresh. A file cut short yields every whole chunk and says where it
+// ends; a damaged chunk (a checksum that does not match, a malformed record) stops the reading
+// with the chunk's number and what is wrong. Whatever the bytes, it never reads out of bounds
+// and holds at most a chunk's worth of them.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +51,6 @@ using Record = std::variant<Keyframe, HostCall, PedList, GlobalRead, TickCount, 
 enum class Ending {
     reading,       // not at the end yet
     finished,      // the recording's end: the module unloaded
-    continues,     // the segment's end: the recording goes on in the next file
     cutShort,      // the file ends before its end record
     damaged,       // a checksum that does not match or a malformed record
     notARecording, // another kind of file, or another format version
@@ -67,7 +67,7 @@ struct ReadHeader {
     uint16_t formatVersion = 0;
     std::string drawlVersion;
     CalendarTime recordingStart;
-    uint32_t segment = 0;
+    uint32_t firstSegment = 0;
 };
 
 class Reader {
@@ -104,6 +104,7 @@ private:
     Step decodeSpeech(Record& record);
     Step decodeEnd(Record& record);
     std::span<const uint8_t> questionSince(Tag family, size_t start);
+    bool decodeAnswered(bool given, std::span<const uint8_t> question, size_t resultCells, size_t cells, Answer& answer);
     Answer decodeAnswer(size_t resultCells, size_t cells);
     PointerPlace decodePlace();
     int32_t decodeInt32();
@@ -120,6 +121,8 @@ private:
     std::vector<uint8_t> plain_;
     std::optional<ByteReader> in_;
     bool keyframeDue_ = false;  // the chunk read is a keyframe, not yet given
+    uint32_t segments_ = 0;     // keyframes read
+    uint32_t lastSegment_ = 0;
 
     // The segment's memory, as the writer kept it.
     std::array<FunctionShape, kMostFunctions> shapes_{};

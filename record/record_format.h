@@ -2,20 +2,30 @@
 // plug-in, in the order it took it. This header holds the layout of its files, chunks and
 // records; the writer and the reader both follow it and nothing else writes it down.
 //
-// A recording is a run of segment files, each named for the local time it starts
-// (drawl-YYYYMMDD-HHMMSS.drawlrec) and each readable alone. A file is:
+// A recording is one file, named for the local time it starts (drawl-YYYYMMDD-HHMMSS.drawlrec).
+// It is a run of segments, each a keyframe and the chunks after it up to the next keyframe:
 //
 //   file header  magic "DRAWLREC" (8 bytes), format version (u16), drawl's version (u8 length,
 //                text), the recording's start in local calendar time (u16 year, u8 month, day,
-//                hour, minute, second), the segment's number (u32), CRC32 of the bytes before (u32)
+//                hour, minute, second), the number of the file's first segment (u32), CRC32 of
+//                the bytes before (u32)
 //   chunks       kind (u8), sequence number in the whole recording (u32), stored length (u32),
 //                plain length (u32), CRC32 of the stored payload (u32), CRC32 of the chunk
 //                header's bytes before it (u32); then the payload, deflated by zlib
 //
-// Header integers are little-endian. The first chunk of every file is a keyframe: the
-// plug-in's whole state at the end of a tick, from which a replay can start: its payload is
-// the segment's number and the tick count (varints), then the state's bytes. Every other
-// chunk holds whole records. A file that was closed in good order ends with an `end` record.
+// Header integers are little-endian. The first chunk of a file is a keyframe; more follow
+// among the other chunks, one a minute. A keyframe is the plug-in's whole state at the end of
+// a tick, from which a replay can start: its payload is its segment's number (the file
+// header's for the first, one more than the last for each after it) and the tick count
+// (varints), then the state's bytes. Every other chunk holds whole records. A file that was
+// closed in good order ends with an `end` record.
+//
+// Bounded: once the file reaches further back than the kept window and a few minutes more,
+// its tail from the last keyframe at least the window old is copied, chunks unchanged, after
+// a new file header into a file of a new name, which is then renamed over the recording's. A
+// file holds at least the window before its end (or the whole recording when shorter) and
+// starts at a keyframe, so it replays alone; nothing written is written over in place, and a
+// crash at any moment leaves a whole recording under the recording's name.
 //
 // A record is its tag byte and its fields. Numbers are LEB128 varints (signed ones zigzag),
 // texts a varint length and their bytes, places a varint (index << 3 | Place):
@@ -40,8 +50,9 @@
 //   end             EndReason (u8)
 //
 // The last answer to each question (a call's function and arguments, a global's index, the
-// ped list's capacity) is kept by writer and reader alike, reset at every keyframe, so an
-// answer equal to the last one costs its question alone.
+// ped list's capacity) is kept by writer and reader alike, so an answer equal to the last one
+// costs its question alone. That memory, with the functions declared, is the segment's: a
+// keyframe starts it afresh.
 #pragma once
 
 #include <array>
@@ -55,7 +66,7 @@
 namespace recording {
 
 inline constexpr std::array<uint8_t, 8> kMagic = {'D', 'R', 'A', 'W', 'L', 'R', 'E', 'C'};
-inline constexpr uint16_t kFormatVersion = 1;
+inline constexpr uint16_t kFormatVersion = 2;
 inline constexpr size_t kLongestVersionText = 32;
 inline constexpr size_t kChunkHeaderBytes = 21;
 
@@ -116,8 +127,7 @@ struct PointerPlace {
 };
 
 enum class EndReason : uint8_t {
-    unloaded = 0,   // the module unloaded: the recording is over
-    continued = 1,  // the recording goes on in the next segment's file
+    unloaded = 0,  // the module unloaded: the recording is over
 };
 
 struct CalendarTime {
@@ -130,7 +140,7 @@ struct FileHeader {
     uint16_t formatVersion = kFormatVersion;
     std::string_view drawlVersion;
     CalendarTime recordingStart;
-    uint32_t segment = 0;
+    uint32_t firstSegment = 0;
 };
 
 // --- A function's shape, which the reader needs to decode calls of functions it does not know
@@ -256,7 +266,7 @@ struct RecordingEnd {
 
 // The plug-in's whole state at the end of a tick; a segment starts with it.
 struct Keyframe {
-    uint32_t segment = 0;
+    uint32_t segment = 0;  // counted from the recording's first
     uint32_t tickCount = 0;
     std::span<const uint8_t> state;
 };

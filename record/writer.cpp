@@ -26,8 +26,6 @@ Writer::Writer(ChunkSink& sink, WriterSettings settings) : sink_(sink), settings
     record_.reserve(kLongestRecord);
     question_.reserve(kLongestRecord);
     chunk_.reserve(kMostChunkPlainBytes);
-    // Room for deflate's worst case, a little more than it was given.
-    stored_.reserve(kChunkHeaderBytes + kMostChunkPlainBytes + kMostChunkPlainBytes / 8 + 64);
 }
 
 void Writer::stop(std::string why) {
@@ -41,16 +39,16 @@ bool Writer::accepting() {
     return false;
 }
 
-void Writer::emitChunk(ChunkKind kind) {
-    stored_.clear();
-    if (!encodeChunk(kind, sequence_++, chunk_, stored_)) return stop("zlib could not deflate a chunk");
+void Writer::emitChunk(const ChunkInfo& chunk) {
+    const bool taken = sink_.put(chunk, chunk_);
     chunk_.clear();
-    if (!sink_.write(stored_)) stop("a chunk could not be written");
+    ++sequence_;
+    if (!taken) stop("a chunk could not be written");
 }
 
 void Writer::closeChunk() {
     if (failed() || state_ != State::writing || chunk_.empty()) return;
-    emitChunk(ChunkKind::records);
+    emitChunk({ChunkKind::records, sequence_, segment_});
 }
 
 void Writer::appendRecord() {
@@ -65,13 +63,6 @@ void Writer::startRecord(Tag tag) {
     record_.push_back(static_cast<uint8_t>(tag));
 }
 
-void Writer::endSegment(EndReason reason) {
-    startRecord(Tag::end);
-    record_.push_back(static_cast<uint8_t>(reason));
-    appendRecord();
-    closeChunk();
-}
-
 void Writer::forgetSegmentMemory() {
     functionIds_.fill(-1);
     declaredFunctions_ = 0;
@@ -81,34 +72,28 @@ void Writer::forgetSegmentMemory() {
 void Writer::keyframe(uint32_t tickCount, const CalendarTime& now, std::span<const uint8_t> state) {
     if (failed() || state_ == State::finished) return;
     if (state.size() + 2 * 5 > kMostChunkPlainBytes) return stop("the plug-in's state is larger than a chunk may hold");
-    if (state_ == State::writing) endSegment(EndReason::continued);
-    if (failed()) return;
-    segment_ = state_ == State::writing ? segment_ + 1 : 0;
-    if (state_ == State::waiting) recordingStart_ = now;
-    state_ = State::writing;
-    const std::vector<uint8_t> header =
-        encodeFileHeader({kFormatVersion, settings_.drawlVersion, recordingStart_, segment_});
-    if (!sink_.beginSegment({segment_, now}, header)) return stop("a segment's file could not be started");
+    if (state_ == State::waiting) {
+        if (!sink_.start({std::string(settings_.drawlVersion), now})) return stop("the recording's file could not be started");
+        state_ = State::writing;
+    } else {
+        closeChunk();
+        if (failed()) return;
+        ++segment_;
+    }
     forgetSegmentMemory();
     ByteWriter out(chunk_);
     out.varint(segment_);
     out.varint(tickCount);
     out.bytes(state);
-    emitChunk(ChunkKind::keyframe);
-    live_.push_back({segment_, tickCount});
-    dropOldSegments(tickCount);
-}
-
-void Writer::dropOldSegments(uint32_t tickCount) {
-    while (!failed() && live_.size() >= 2 && tickCount - live_[1].startTick >= settings_.keptWindowMs) {
-        if (!sink_.drop(live_.front().segment)) stop("an old segment could not be dropped");
-        live_.pop_front();
-    }
+    emitChunk({ChunkKind::keyframe, sequence_, segment_, tickCount});
 }
 
 void Writer::finish() {
     if (failed() || state_ != State::writing) return;
-    endSegment(EndReason::unloaded);
+    startRecord(Tag::end);
+    record_.push_back(static_cast<uint8_t>(EndReason::unloaded));
+    appendRecord();
+    closeChunk();
     state_ = State::finished;
 }
 
@@ -153,12 +138,15 @@ void Writer::writeAnswer(const Answer& answer, size_t resultCells) {
 void Writer::writeAnswered(Tag fresh, Tag asBefore, const Answer& given, size_t resultCells) {
     Answer answer = given;
     if (answer.resultMissing) std::fill(answer.cells.begin(), answer.cells.begin() + resultCells, 0);
-    const Answer* kept = memory_.kept.find(question_);
+    const KeptAnswers::Lookup lookup = memory_.kept.look(question_);
+    const Answer* kept = memory_.kept.answerOf(lookup);
     const bool repeated = kept && sameAnswer(*kept, answer);
     startRecord(repeated ? asBefore : fresh);
     record_.insert(record_.end(), question_.begin() + 1, question_.end());
-    if (!repeated) writeAnswer(answer, resultCells);
-    memory_.kept.keep(question_, answer);
+    if (!repeated) {
+        writeAnswer(answer, resultCells);
+        memory_.kept.keep(lookup, question_, answer);
+    }
     appendRecord();
 }
 

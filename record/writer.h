@@ -1,17 +1,11 @@
-// Writes a recording: records go into an in-memory chunk, and each finished chunk, deflated
-// and checksummed, goes to a sink. Nothing here throws into the caller or stops the game: a
-// failed write, or a record the format cannot hold, stops the writing for good and says why
-// in failure().
-//
-// Bounded by segments: every keyframe starts a segment of its own, with its own file header,
-// and once a segment's successor began longer ago than the window, the segment is dropped.
-// Segments rather than a ring inside one file: dropping is deleting a file, nothing already
-// written is ever written over, so a crash can only cut the newest file short, and each
-// file replays alone from the keyframe it starts with.
+// Writes a recording: records go into an in-memory chunk, and each finished chunk goes to a
+// sink as it is, plain: the sink deflates, checksums and writes it, on a thread of its own
+// where it has one, and keeps the file within its window (record/recording_file.h). Nothing
+// here throws into the caller or stops the game: a failed write, or a record the format
+// cannot hold, stops the writing for good and says why in failure().
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,27 +15,31 @@
 
 namespace recording {
 
-struct SegmentStart {
-    uint32_t segment = 0;
-    CalendarTime startedAt;  // local time, for the file's name
+struct RecordingStart {
+    std::string drawlVersion;
+    CalendarTime startedAt;  // local time, for the file's name and header
 };
 
-// Where finished chunks go. Each call is whole: true when it was written (and flushed).
+// A chunk as it is handed over; a keyframe's segment and tick count are also in its payload.
+struct ChunkInfo {
+    ChunkKind kind = ChunkKind::records;
+    uint32_t sequence = 0;
+    uint32_t segment = 0;
+    uint32_t tickCount = 0;  // a keyframe's
+};
+
+// Where finished chunks go. Each call is whole: true when it was taken (and, where nothing
+// queues, written and flushed).
 class ChunkSink {
 public:
     virtual ~ChunkSink() = default;
-    // A new segment begins with `fileHeader`; the chunks after it belong to it.
-    virtual bool beginSegment(const SegmentStart& start, std::span<const uint8_t> fileHeader) = 0;
-    virtual bool write(std::span<const uint8_t> chunk) = 0;
-    // Forgets a segment older than the window.
-    virtual bool drop(uint32_t segment) = 0;
+    // Once, before the first chunk.
+    virtual bool start(const RecordingStart& start) = 0;
+    // The chunk's plain payload; the sink may take its storage, handing back other storage.
+    virtual bool put(const ChunkInfo& chunk, std::vector<uint8_t>& plain) = 0;
 };
 
-inline constexpr uint32_t kKeptWindowMs = 15 * 60 * 1000;
-
 struct WriterSettings {
-    // How far back, in tick-count milliseconds, the kept segments reach at least.
-    uint32_t keptWindowMs = kKeptWindowMs;
     std::string_view drawlVersion;  // empty: this build's
 };
 
@@ -49,8 +47,8 @@ class Writer {
 public:
     Writer(ChunkSink& sink, WriterSettings settings = {});
 
-    // Closes the open segment and starts the next with the plug-in's state; the first record
-    // of a recording is a keyframe.
+    // Closes the open chunk and starts the next segment with the plug-in's state; the first
+    // record of a recording is a keyframe.
     void keyframe(uint32_t tickCount, const CalendarTime& now, std::span<const uint8_t> state);
 
     void call(const GameFunction& function, std::span<const Argument> arguments, const Answer& answer);
@@ -75,17 +73,11 @@ public:
 
 private:
     enum class State { waiting, writing, finished };
-    struct LiveSegment {
-        uint32_t segment;
-        uint32_t startTick;
-    };
 
     void stop(std::string why);
     // Whether a record may be written now; one before the first keyframe stops the writing.
     bool accepting();
-    void emitChunk(ChunkKind kind);
-    void endSegment(EndReason reason);
-    void dropOldSegments(uint32_t tickCount);
+    void emitChunk(const ChunkInfo& chunk);
     void forgetSegmentMemory();
     void startRecord(Tag tag);
     void appendRecord();
@@ -102,8 +94,6 @@ private:
 
     uint32_t segment_ = 0;
     uint32_t sequence_ = 0;
-    CalendarTime recordingStart_;
-    std::deque<LiveSegment> live_;
 
     // The segment's function ids by row, -1 for none yet, and what else it remembers.
     std::array<int16_t, kGameFunctionCount> functionIds_{};
@@ -114,7 +104,6 @@ private:
     std::vector<uint8_t> question_;  // the question's family, then its bytes
     std::vector<uint8_t> chunk_;     // plain records not yet handed over
     uint64_t recordBytes_ = 0;
-    std::vector<uint8_t> stored_;    // the chunk as it goes to the sink
 };
 
 }  // namespace recording

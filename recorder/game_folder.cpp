@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "record/segment_files.h"
+#include "record/recording_file.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -8,7 +8,6 @@
 #include "core/shared_state.h"
 #include "core/speech.h"
 #include "keyframe/plugin_state.h"
-#include "record/segment_files.h"
 #include "record/writer.h"
 #include "recorder/background_files.h"
 #include "recorder/game_folder.h"
@@ -37,17 +36,8 @@ constexpr char kNotice[] =
     "two copies of drawl would talk over each other.\n"
     "Keep one of the two in the game's folder: remove drawl.asi to record, or drawl-record.asi to play as usual.\n";
 
-// Windows writes on a thread of its own; the Linux build, for tests, as it goes.
-#if defined(_WIN32)
-using RecordingFiles = BackgroundFiles;
-void drainFiles(BackgroundFiles& files) { files.drain(); }
-#else
-using RecordingFiles = recording::SegmentFiles;
-void drainFiles(recording::SegmentFiles&) {}
-#endif
-
 struct Recording {
-    RecordingFiles files;
+    BackgroundFiles files;
     recording::Writer writer;
     uint32_t lastTick = 0;
     uint32_t lastClose = 0;
@@ -124,14 +114,12 @@ bool scriptStarts() {
 
 void moduleUnloads() {
     if (Recording* recording = live()) recording->writer.finish();
-    if (active) drainFiles(active->files);
+    if (active) active->files.drain();
     active.reset();
 }
 
 void processEnds() {
-#if defined(_WIN32)
     if (active) active->files.abandon();
-#endif
     // Whatever the ended threads held stays as it is: nothing is closed or freed.
     static_cast<void>(active.release());
 }

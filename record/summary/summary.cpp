@@ -1,4 +1,4 @@
-// drawl-record-summary [--calls] FILE...: what a recording's segment files, read in order, say
+// drawl-record-summary [--calls] FILE...: what recordings' files, read in order, say
 // the plug-in did: how many game-function calls reached the host (a speech request among them),
 // each speech request, the waits, and how each file ends; with --calls also every call (its
 // hash and the places its pointers lead to, as a trace names them) and every wait, in order.
@@ -70,7 +70,6 @@ void count(const Record& record, Summary& summary) {
 const char* endingName(Ending ending) {
     switch (ending) {
     case Ending::finished: return "finished";
-    case Ending::continues: return "continues";
     case Ending::cutShort: return "cut short";
     case Ending::damaged: return "damaged";
     case Ending::notARecording: return "not a recording";
@@ -95,8 +94,7 @@ int readFile(const char* path, Summary& summary) {
     std::printf("file %s: %s%s%s\n", path, endingName(report.ending), report.message.empty() ? "" : ": ",
                 report.message.c_str());
     if (!reader.versionNote().empty()) std::printf("note %s\n", reader.versionNote().c_str());
-    const bool whole = report.ending == Ending::finished || report.ending == Ending::continues;
-    return whole ? 0 : 1;
+    return report.ending == Ending::finished ? 0 : 1;
 }
 
 }  // namespace

@@ -1,21 +1,25 @@
-// The recording's files: what the writer writes, the reader gives back; an answer as before
+// The recording's file: what the writer writes, the reader gives back; an answer as before
 // costs its question alone; a file cut short or damaged anywhere is reported where it ends or
-// breaks; another drawl's file reads all the same; old segments are dropped and a reading
-// starts at a keyframe; a write that fails stops the writing and nothing else.
+// breaks; another drawl's file reads all the same; a recording longer than the window keeps
+// one file that starts at a keyframe and reads alone; the writing thread writes what it is
+// handed, in order; a write that fails stops the writing and nothing else.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "record/chunk.h"
 #include "record/reader.h"
-#include "record/segment_files.h"
+#include "record/recording_file.h"
 #include "record/writer.h"
+#include "recorder/background_files.h"
 
 namespace recording {
 namespace {
@@ -151,16 +155,11 @@ std::vector<std::string> described(const std::vector<Record>& records) {
     return texts;
 }
 
-// Segments kept in memory, each with where its chunks start; it can be told to fail.
-struct MemorySegments : ChunkSink {
-    struct Segment {
-        uint32_t number;
-        CalendarTime startedAt;
-        std::vector<uint8_t> bytes;
-        std::vector<size_t> chunkStarts;
-    };
-    std::vector<Segment> segments;
-    std::vector<uint32_t> dropped;
+// The recording's file kept in memory, with where its chunks start; it can be told to fail.
+struct MemoryRecording : ChunkSink {
+    bool started = false;
+    std::vector<uint8_t> bytes;
+    std::vector<size_t> chunkStarts;
     int callsBeforeFailing = -1;  // -1: never fails
     int callsAfterFailing = 0;
 
@@ -170,21 +169,16 @@ struct MemorySegments : ChunkSink {
         --callsBeforeFailing;
         return false;
     }
-    bool beginSegment(const SegmentStart& start, std::span<const uint8_t> header) override {
+    bool start(const RecordingStart& start) override {
         if (fails()) return false;
-        segments.push_back({start.segment, start.startedAt, {header.begin(), header.end()}, {}});
+        started = true;
+        bytes = encodeFileHeader({kFormatVersion, start.drawlVersion, start.startedAt, 0});
         return true;
     }
-    bool write(std::span<const uint8_t> chunk) override {
+    bool put(const ChunkInfo& chunk, std::vector<uint8_t>& plain) override {
         if (fails()) return false;
-        segments.back().chunkStarts.push_back(segments.back().bytes.size());
-        segments.back().bytes.insert(segments.back().bytes.end(), chunk.begin(), chunk.end());
-        return true;
-    }
-    bool drop(uint32_t segment) override {
-        if (fails()) return false;
-        dropped.push_back(segment);
-        return true;
+        chunkStarts.push_back(bytes.size());
+        return encodeChunk(chunk.kind, chunk.sequence, plain, bytes);
     }
 };
 
@@ -254,18 +248,17 @@ Script everyKind() {
     return script;
 }
 
-std::vector<uint8_t> writeOneSegment(const std::vector<Record>& records, WriterSettings settings = {}) {
-    MemorySegments sink;
+std::vector<uint8_t> writeRecording(const std::vector<Record>& records, WriterSettings settings = {}) {
+    MemoryRecording sink;
     Writer writer(sink, settings);
     for (const Record& record : records) write(writer, record);
     EXPECT_FALSE(writer.failed()) << writer.failure();
-    EXPECT_EQ(sink.segments.size(), 1u);
-    return sink.segments.empty() ? std::vector<uint8_t>() : sink.segments[0].bytes;
+    return sink.bytes;
 }
 
 TEST(RecordFormat, everyRecordKindReadsBackAsWritten) {
     const Script script = everyKind();
-    const ReadBack back = readAll(writeOneSegment(script.records));
+    const ReadBack back = readAll(writeRecording(script.records));
     EXPECT_EQ(back.records, described(script.records));
     EXPECT_EQ(back.report.ending, Ending::finished) << back.report.message;
     EXPECT_EQ(back.versionNote, "");
@@ -273,7 +266,7 @@ TEST(RecordFormat, everyRecordKindReadsBackAsWritten) {
 
 // A reader of another build decodes calls by the shapes the file declares, not by its table.
 TEST(RecordFormat, aFunctionsShapeTravelsWithItsCalls) {
-    const std::vector<uint8_t> file = writeOneSegment(everyKind().records);
+    const std::vector<uint8_t> file = writeRecording(everyKind().records);
     MemorySource source(file);
     Reader reader(source);
     Record record;
@@ -316,7 +309,7 @@ TEST(RecordFormat, anAnswerAsBeforeCostsItsQuestionAlone) {
         {"the tick count", [](Writer& w) { w.tickCount(0x80000000u); }, 0},
     };
     for (const Case& c : cases) {
-        MemorySegments sink;
+        MemoryRecording sink;
         Writer writer(sink);
         writer.keyframe(0, minuteOf(0), {});
         c.ask(writer);
@@ -345,12 +338,17 @@ struct Written {
     std::vector<size_t> recordsBefore;  // records in the chunks before each chunk, and in all
 };
 
-// Three ticks, a chunk each, after the keyframe's chunk.
+// Three ticks, a chunk each, after the keyframe's chunk; a second keyframe, a chunk of its own,
+// before the second tick.
 Written threeChunks() {
     Script script;
     script.keyframe(0, 5000, "the state");
     std::vector<size_t> recordsBefore = {0, 1};
     for (uint32_t tick = 0; tick < 3; ++tick) {
+        if (tick == 1) {
+            script.keyframe(1, 5010, "the state later");
+            recordsBefore.push_back(script.records.size());
+        }
         script.add(TickCount{5000 + 16 * tick})
             .call("IS_PED_IN_COMBAT", {value(256), value(0)}, {tick % 2})
             .call("GET_HASH_KEY", {text("REL_GANG_DUTCHS")}, {0x3D714F12})
@@ -358,7 +356,7 @@ Written threeChunks() {
         if (tick == 2) script.add(RecordingEnd{EndReason::unloaded});
         recordsBefore.push_back(script.records.size());
     }
-    MemorySegments sink;
+    MemoryRecording sink;
     Writer writer(sink);
     size_t written = 0;
     for (size_t chunk = 1; chunk < recordsBefore.size(); ++chunk) {
@@ -366,7 +364,8 @@ Written threeChunks() {
         writer.closeChunk();
     }
     EXPECT_FALSE(writer.failed());
-    return {sink.segments[0].bytes, sink.segments[0].chunkStarts, recordsBefore};
+    EXPECT_EQ(sink.chunkStarts.size() + 1, recordsBefore.size());
+    return {sink.bytes, sink.chunkStarts, recordsBefore};
 }
 
 std::vector<uint8_t> cutAt(const std::vector<uint8_t>& bytes, size_t length) { return {bytes.begin(), bytes.begin() + length}; }
@@ -486,19 +485,58 @@ TEST(RecordFormat, aMalformedRecordIsRefusedWithItsChunk) {
     }
 }
 
-TEST(RecordFormat, aKeyframeWithoutItsSegmentIsRefused) {
-    std::vector<uint8_t> file = encodeFileHeader({kFormatVersion, buildDrawlVersion(), minuteOf(0), 0});
-    const size_t keyframeAt = file.size();
-    ASSERT_TRUE(encodeChunk(ChunkKind::keyframe, 0, {}, file));
-    const ReadBack back = readAll(file);
-    EXPECT_EQ(back.report.ending, Ending::damaged) << back.report.message;
-    EXPECT_NE(back.report.message.find(chunkAt(0, keyframeAt) + " is damaged"), std::string::npos) << back.report.message;
-    EXPECT_TRUE(back.records.empty());
+// Keyframes number their segments from the file header's on, and each starts its segment's
+// memory afresh: an answer as before across a keyframe is refused.
+TEST(RecordFormat, keyframesFollowInOrderAndEachStartsItsSegmentAfresh) {
+    const uint8_t call = static_cast<uint8_t>(Tag::call), asBefore = static_cast<uint8_t>(Tag::callAsBefore);
+    const uint8_t end = static_cast<uint8_t>(Tag::end);
+    // A function of two value parameters and a result cell, then its call.
+    const std::vector<uint8_t> declareAndCall = {static_cast<uint8_t>(Tag::function), 1, 2, 3, 4, 5, 6, 7, 8, 2, 0, 0, 1,
+                                                 call, 0, 5, 6, 1, 9};
+    struct Chunk {
+        ChunkKind kind;
+        std::vector<uint8_t> payload;
+    };
+    const auto keyframe = [](uint8_t segment) { return Chunk{ChunkKind::keyframe, {segment, 0}}; };
+    const auto records = [](std::vector<uint8_t> payload) { return Chunk{ChunkKind::records, std::move(payload)}; };
+    struct Case {
+        const char* what;
+        uint32_t firstSegment;
+        std::vector<Chunk> chunks;
+        Ending ending;
+        uint32_t chunk;  // where the reading stops
+        const char* says;
+    };
+    const Case cases[] = {
+        {"keyframes in order from the header's", 7, {keyframe(7), records(declareAndCall), keyframe(8), records({end, 0})},
+         Ending::finished, 4, "in good order"},
+        {"a keyframe of no segment", 0, {{ChunkKind::keyframe, {}}}, Ending::damaged, 0, "past the end"},
+        {"a first keyframe not the header's", 0, {keyframe(1)}, Ending::damaged, 0, "out of its segments' order"},
+        {"a keyframe skipping a segment", 0, {keyframe(0), keyframe(2)}, Ending::damaged, 1, "out of its segments' order"},
+        {"a file starting with records", 0, {records({end, 0})}, Ending::damaged, 0, "starts with a keyframe"},
+        {"an answer as before across a keyframe", 0,
+         {keyframe(0), records(declareAndCall), keyframe(1), records({asBefore, 0, 5, 6})}, Ending::damaged, 3,
+         "not declared"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file = encodeFileHeader({kFormatVersion, buildDrawlVersion(), minuteOf(0), c.firstSegment});
+        std::vector<size_t> starts;
+        for (size_t i = 0; i < c.chunks.size(); ++i) {
+            starts.push_back(file.size());
+            ASSERT_TRUE(encodeChunk(c.chunks[i].kind, static_cast<uint32_t>(i), c.chunks[i].payload, file));
+        }
+        starts.push_back(file.size());
+        const ReadBack back = readAll(file);
+        EXPECT_EQ(back.report.ending, c.ending) << c.what << ": " << back.report.message;
+        EXPECT_EQ(back.report.chunk, c.chunk) << c.what << ": " << back.report.message;
+        EXPECT_EQ(back.report.offset, starts[c.chunk]) << c.what << ": " << back.report.message;
+        EXPECT_NE(back.report.message.find(c.says), std::string::npos) << c.what << ": " << back.report.message;
+    }
 }
 
 TEST(RecordFormat, aFileOfAnotherDrawlSaysBothVersionsAndReadsAllTheSame) {
     const Script script = everyKind();
-    const ReadBack back = readAll(writeOneSegment(script.records, {kKeptWindowMs, "0.9.1"}));
+    const ReadBack back = readAll(writeRecording(script.records, {"0.9.1"}));
     EXPECT_EQ(back.records, described(script.records));
     EXPECT_EQ(back.report.ending, Ending::finished);
     EXPECT_EQ(back.versionNote, "recorded by drawl 0.9.1, read by drawl " + std::string(buildDrawlVersion()));
@@ -510,37 +548,6 @@ TEST(RecordFormat, aFileOfAnotherFormatVersionIsRefused) {
     EXPECT_EQ(back.report.ending, Ending::notARecording);
     EXPECT_NE(back.report.message.find("format version " + std::to_string(kFormatVersion + 1)), std::string::npos)
         << back.report.message;
-}
-
-// --- The window
-
-TEST(RecordFormat, segmentsOlderThanTheWindowAreDroppedAndEachReadsFromItsKeyframe) {
-    MemorySegments sink;
-    Writer writer(sink, {2500, {}});
-    const Argument combatArgs[] = {value(256), value(0)};
-    for (uint32_t segment = 0; segment < 6; ++segment) {
-        const std::string state = "state " + std::to_string(segment);
-        writer.keyframe(1000 * segment, minuteOf(segment), {reinterpret_cast<const uint8_t*>(state.data()), state.size()});
-        writer.call(kGameFunctions[rowNamed("IS_PED_IN_COMBAT")], combatArgs, {false, 1, {1}});
-        writer.tickCount(1000 * segment + 500);
-    }
-    writer.finish();
-    ASSERT_FALSE(writer.failed()) << writer.failure();
-    // At 4000 ms segment 0's successor began 3000 ms before: at least 2500 ms stay behind.
-    EXPECT_EQ(sink.dropped, (std::vector<uint32_t>{0, 1}));
-    for (const MemorySegments::Segment& segment : sink.segments) {
-        const ReadBack back = readAll(segment.bytes);
-        const bool last = segment.number == sink.segments.back().number;
-        const std::string n = std::to_string(segment.number);
-        const std::vector<std::string> expected = {
-            "keyframe " + n + " at " + std::to_string(1000 * segment.number) + ": state " + n,
-            describe(Script().call("IS_PED_IN_COMBAT", {value(256), value(0)}, {1}).records[0]),
-            "tick count " + std::to_string(1000 * segment.number + 500),
-            last ? "end 0" : "end 1",
-        };
-        EXPECT_EQ(back.records, expected) << "segment " << n;
-        EXPECT_EQ(back.report.ending, last ? Ending::finished : Ending::continues) << back.report.message;
-    }
 }
 
 // --- Writes that fail
@@ -557,25 +564,22 @@ TEST(RecordFormat, whatStopsTheWritingStopsItAloneAndForGood) {
     const Argument combatArgs[] = {value(256), value(0)};
     const GameFunction stranger = kGameFunctions[rowNamed("GET_GAME_TIMER")];
     const Case cases[] = {
-        {"a segment that cannot start", 0, [](Writer&) {}, "could not be started"},
+        {"a recording that cannot start", 0, [](Writer&) {}, "could not be started"},
         {"a chunk that cannot be written", 1, [](Writer&) {}, "could not be written"},
-        {"a segment that cannot be dropped", 8,
-         [](Writer& w) {
-             w.keyframe(5000, minuteOf(1), {});
-             w.keyframe(9000, minuteOf(2), {});
-         },
-         "could not be dropped"},
+        {"a keyframe that cannot be written", 3, [](Writer& w) { w.keyframe(5000, minuteOf(1), {}); }, "could not be written"},
         {"a text too long", -1, [&](Writer& w) { w.call(kGameFunctions[rowNamed("GET_HASH_KEY")], tooLong, {false, 1, {}}); }, "cannot hold"},
         {"other arguments than the row", -1, [&](Writer& w) { w.call(kGameFunctions[rowNamed("GET_GAME_TIMER")], combatArgs, {false, 1, {}}); }, "other arguments"},
         {"a function of no row", -1, [&](Writer& w) { w.call(stranger, {}, {false, 1, {}}); }, "outside the table"},
     };
     for (const Case& c : cases) {
-        MemorySegments sink;
+        MemoryRecording sink;
         sink.callsBeforeFailing = c.sinkCallsBeforeFailing;
-        Writer writer(sink, {1000, {}});
+        Writer writer(sink);
         writer.keyframe(0, minuteOf(0), {});
-        c.write(writer);
         writer.tickCount(1);
+        writer.closeChunk();
+        c.write(writer);
+        writer.tickCount(2);
         writer.closeChunk();
         writer.keyframe(20000, minuteOf(3), {});
         writer.finish();
@@ -583,22 +587,22 @@ TEST(RecordFormat, whatStopsTheWritingStopsItAloneAndForGood) {
         EXPECT_NE(writer.failure().find(c.says), std::string::npos) << c.what << ": " << writer.failure();
         EXPECT_LE(sink.callsAfterFailing, 1) << c.what;
         if (c.sinkCallsBeforeFailing < 0) {
-            EXPECT_EQ(sink.segments.size(), 1u) << c.what;
+            EXPECT_EQ(readAll(sink.bytes).report.ending, Ending::cutShort) << c.what;
         }
     }
 }
 
 TEST(RecordFormat, aRecordBeforeTheFirstKeyframeStopsTheWriting) {
-    MemorySegments sink;
+    MemoryRecording sink;
     Writer writer(sink);
     writer.tickCount(5);
     writer.keyframe(5, minuteOf(0), {});
     EXPECT_TRUE(writer.failed());
     EXPECT_NE(writer.failure().find("before the first keyframe"), std::string::npos);
-    EXPECT_TRUE(sink.segments.empty());
+    EXPECT_FALSE(sink.started);
 }
 
-// --- Files
+// --- The file
 
 struct Folder {
     std::filesystem::path path = std::filesystem::temp_directory_path() /
@@ -609,6 +613,12 @@ struct Folder {
         std::filesystem::create_directories(path);
     }
     ~Folder() { std::filesystem::remove_all(path); }
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(path)) found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
 };
 
 ReadBack readFile(const std::string& path) {
@@ -620,57 +630,166 @@ ReadBack readFile(const std::string& path) {
     return back;
 }
 
-TEST(RecordFormat, segmentFilesAreNamedForTheirStartAndDroppedFromTheFolder) {
-    const Folder folder;
-    SegmentFiles files(folder.path.string());
-    Writer writer(files, {1000, {}});
-    for (uint32_t segment = 0; segment < 3; ++segment) {
-        writer.keyframe(1000 * segment, {2026, 12, 26, 3, static_cast<uint8_t>(10 + segment), 5}, {});
-        writer.tickCount(1000 * segment + 1);
+constexpr FileSettings kSmallWindow = {2500, 2000};
+constexpr uint32_t kKeyframeEveryMs = 1000;
+constexpr uint32_t kTickMs = 250;
+
+// A recording of a keyframe a second and a tick every quarter second, each tick a chunk.
+struct LongRecording {
+    Script script;
+    std::vector<size_t> keyframeAt;  // the index of each keyframe among the records
+
+    explicit LongRecording(uint32_t seconds) {
+        for (uint32_t ms = 0; ms < seconds * 1000; ms += kTickMs) {
+            if (ms % kKeyframeEveryMs == 0) {
+                keyframeAt.push_back(script.records.size());
+                script.keyframe(ms / kKeyframeEveryMs, ms, "state at " + std::to_string(ms));
+            }
+            script.add(TickCount{ms}).call("IS_PED_IN_COMBAT", {value(256), value(0)}, {1}).add(TickEnd{});
+        }
+        script.add(RecordingEnd{EndReason::unloaded});
     }
-    writer.keyframe(2500, {2026, 12, 26, 3, 12, 5}, {});  // within the same second as the last
-    writer.finish();
-    ASSERT_FALSE(writer.failed()) << writer.failure();
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    ASSERT_EQ(names, (std::vector<std::string>{"drawl-20261226-031105.drawlrec", "drawl-20261226-031205-3.drawlrec",
-                                              "drawl-20261226-031205.drawlrec"}));
-    EXPECT_EQ(readFile((folder.path / names[0]).string()).report.ending, Ending::continues);
-    EXPECT_EQ(readFile((folder.path / names[1]).string()).report.ending, Ending::finished);
-    EXPECT_EQ(readFile((folder.path / names[2]).string()).records,
-              (std::vector<std::string>{"keyframe 2 at 2000: ", "tick count 2001", "end 1"}));
+    uint32_t tickCountAt(size_t keyframe) const { return std::get<Keyframe>(script.records[keyframeAt[keyframe]]).tickCount; }
+};
+
+// Whenever a chunk has gone out, the folder holds the recording's file alone; it starts at a
+// keyframe at least the window before the last tick (or at the first), holds every record
+// written since then and reads alone from that keyframe to its last whole chunk. At the end,
+// it reads to the recording's end.
+TEST(RecordFormat, aRecordingLongerThanTheWindowKeepsOneFileThatReadsAloneFromAKeyframe) {
+    const Folder folder;
+    const LongRecording recording(12);
+    const std::vector<Record>& records = recording.script.records;
+    RecordingFile file(folder.path.string(), kSmallWindow);
+    Writer writer(file);
+    uint32_t lastTick = 0;
+    std::set<uint32_t> firstSegments;
+    for (size_t written = 0; written < records.size(); ++written) {
+        write(writer, records[written]);
+        if (const TickCount* tick = std::get_if<TickCount>(&records[written])) lastTick = tick->value;
+        if (!std::holds_alternative<TickEnd>(records[written]) && written + 1 < records.size()) continue;
+        writer.closeChunk();
+        ASSERT_FALSE(writer.failed()) << writer.failure();
+        ASSERT_EQ(folder.names(), std::vector<std::string>{std::filesystem::path(file.path()).filename().string()});
+        const ReadBack back = readFile(file.path());
+        ASSERT_FALSE(back.records.empty());
+        const size_t first = static_cast<size_t>(std::find(recording.keyframeAt.begin(), recording.keyframeAt.end(),
+                                                           written + 1 - back.records.size()) - recording.keyframeAt.begin());
+        ASSERT_LT(first, recording.keyframeAt.size()) << "the file does not start at a keyframe: " << back.records[0];
+        const std::vector<Record> since(records.begin() + static_cast<ptrdiff_t>(recording.keyframeAt[first]),
+                                        records.begin() + static_cast<ptrdiff_t>(written + 1));
+        ASSERT_EQ(back.records, described(since)) << "at record " << written;
+        EXPECT_TRUE(first == 0 || lastTick - recording.tickCountAt(first) >= kSmallWindow.keptWindowMs) << back.records[0];
+        EXPECT_LE(lastTick - recording.tickCountAt(first),
+                  kSmallWindow.keptWindowMs + kSmallWindow.rollOverEveryMs + kKeyframeEveryMs) << back.records[0];
+        EXPECT_EQ(back.report.ending, written + 1 == records.size() ? Ending::finished : Ending::cutShort) << back.report.message;
+        firstSegments.insert(std::get<Keyframe>(since[0]).segment);
+    }
+    EXPECT_GT(firstSegments.size(), 2u) << "the file rolled over less than twice";
+}
+
+TEST(RecordFormat, aRollOverThatCannotMakeItsNewFileStopsTheWriting) {
+    struct Case {
+        const char* what;
+        std::function<void(const Folder&, const RecordingFile&)> spoil;
+        bool keepsRecording;  // the recording's file stays whole
+    };
+    const Case cases[] = {
+        {"a file of the new name already there",
+         [](const Folder&, const RecordingFile& file) {
+             std::FILE* other = std::fopen((file.path() + ".new").c_str(), "wb");
+             std::fputs("another file", other);
+             std::fclose(other);
+         },
+         true},
+        {"the folder gone", [](const Folder& folder, const RecordingFile&) { std::filesystem::remove_all(folder.path); }, false},
+    };
+    for (const Case& c : cases) {
+        const Folder folder;
+        const LongRecording recording(12);
+        RecordingFile file(folder.path.string(), kSmallWindow);
+        Writer writer(file);
+        for (size_t i = 0; i < recording.keyframeAt[1]; ++i) write(writer, recording.script.records[i]);
+        c.spoil(folder, file);
+        for (size_t i = recording.keyframeAt[1]; i < recording.script.records.size(); ++i) {
+            write(writer, recording.script.records[i]);
+        }
+        EXPECT_TRUE(writer.failed()) << c.what;
+        EXPECT_NE(writer.failure().find("could not be written"), std::string::npos) << c.what << ": " << writer.failure();
+        if (!c.keepsRecording) continue;
+        const ReadBack back = readFile(file.path());
+        EXPECT_EQ(back.report.ending, Ending::cutShort) << c.what << ": " << back.report.message;
+        EXPECT_EQ(back.records.front(), describe(recording.script.records[0])) << c.what;
+        std::FILE* other = std::fopen((file.path() + ".new").c_str(), "rb");
+        char kept[32] = {};
+        EXPECT_TRUE(other && std::fgets(kept, sizeof kept, other)) << c.what;
+        if (other) std::fclose(other);
+        EXPECT_STREQ(kept, "another file") << c.what;
+    }
 }
 
 TEST(RecordFormat, twoRecordingsBegunInOneSecondKeepTheirOwnFiles) {
     const Folder folder;
-    SegmentFiles firstFiles(folder.path.string());
-    SegmentFiles secondFiles(folder.path.string());
-    Writer first(firstFiles);
-    Writer second(secondFiles);
-    first.keyframe(0, minuteOf(0), {});
-    second.keyframe(0, minuteOf(0), {});
+    RecordingFile firstFile(folder.path.string());
+    RecordingFile secondFile(folder.path.string());
+    Writer first(firstFile);
+    Writer second(secondFile);
+    first.keyframe(0, {2026, 12, 26, 3, 11, 5}, {});
+    second.keyframe(0, {2026, 12, 26, 3, 11, 5}, {});
     first.tickCount(16);
     second.tickCount(32);
     first.finish();
     second.finish();
-    ASSERT_EQ(firstFiles.files().size(), 1u);
-    ASSERT_EQ(secondFiles.files().size(), 1u);
-    EXPECT_NE(firstFiles.files()[0].path, secondFiles.files()[0].path);
-    EXPECT_EQ(readFile(firstFiles.files()[0].path).records,
-              (std::vector<std::string>{"keyframe 0 at 0: ", "tick count 16", "end 0"}));
-    EXPECT_EQ(readFile(secondFiles.files()[0].path).records,
-              (std::vector<std::string>{"keyframe 0 at 0: ", "tick count 32", "end 0"}));
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"drawl-20261226-031105-1.drawlrec", "drawl-20261226-031105.drawlrec"}));
+    EXPECT_EQ(readFile(firstFile.path()).records, (std::vector<std::string>{"keyframe 0 at 0: ", "tick count 16", "end 0"}));
+    EXPECT_EQ(readFile(secondFile.path()).records, (std::vector<std::string>{"keyframe 0 at 0: ", "tick count 32", "end 0"}));
+    EXPECT_NE(firstFile.path(), secondFile.path());
+}
+
+// The writing thread writes what the script's thread handed over, in order, and hands back
+// storage of a whole chunk's room, so a hand-over never allocates; a write that failed on the
+// thread stops the writing at the next hand-over.
+TEST(RecordFormat, theWritingThreadWritesInOrderAndItsFailureStopsTheWriting) {
+    const Folder folder;
+    const LongRecording recording(3);
+    recorder::BackgroundFiles files(folder.path.string());
+    Writer writer(files);
+    for (const Record& record : recording.script.records) {
+        write(writer, record);
+        if (std::holds_alternative<TickEnd>(record)) writer.closeChunk();
+    }
+    ASSERT_FALSE(writer.failed()) << writer.failure();
+    files.drain();
+    const std::vector<std::string> names = folder.names();
+    ASSERT_EQ(names.size(), 1u);
+    const ReadBack back = readFile((folder.path / names[0]).string());
+    EXPECT_EQ(back.records, described(recording.script.records));
+    EXPECT_EQ(back.report.ending, Ending::finished) << back.report.message;
+
+    std::vector<uint8_t> plain = {1, 2, 3};
+    recorder::BackgroundFiles more(folder.path.string());
+    EXPECT_TRUE(more.put({ChunkKind::records, 0, 0, 0}, plain));
+    EXPECT_TRUE(plain.empty());
+    EXPECT_GE(plain.capacity(), kMostChunkPlainBytes);
+
+    recorder::BackgroundFiles nowhere("/nonexistent/drawl-record-folder");
+    Writer stopped(nowhere);
+    stopped.keyframe(0, minuteOf(0), {});
+    nowhere.drain();
+    stopped.tickCount(16);
+    stopped.closeChunk();
+    EXPECT_TRUE(stopped.failed());
+    EXPECT_NE(stopped.failure().find("could not be written"), std::string::npos) << stopped.failure();
 }
 
 TEST(RecordFormat, anUnwritableFolderStopsTheWriting) {
-    SegmentFiles files("/nonexistent/drawl-record-folder");
-    Writer writer(files);
+    RecordingFile file("/nonexistent/drawl-record-folder");
+    Writer writer(file);
     writer.keyframe(0, minuteOf(0), {});
     writer.tickCount(16);
     writer.finish();
     EXPECT_TRUE(writer.failed());
-    EXPECT_TRUE(files.files().empty());
+    EXPECT_TRUE(file.path().empty());
 }
 
 }  // namespace
