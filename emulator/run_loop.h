@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/host_answers.h"
 #include "emulator/plugin_loader.h"
 #include "emulator/run_observer.h"
 #include "emulator/stage.h"
@@ -41,6 +42,7 @@ struct TestSeen {
 struct RunOptions {
     bool keepCalls = false;               // keep every native call in the result (for tests)
     std::vector<RunObserver*> observers;  // attached for the run, in the process that runs it
+    HostAnswers* answers = nullptr;       // answers the plug-in instead of the stage's world
 };
 
 struct RunResult {
