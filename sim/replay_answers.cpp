@@ -63,7 +63,7 @@ std::string argumentText(const recording::FunctionShape& shape, const GameFuncti
                          const RecordedArgument& argument) {
     switch (shape.kinds[index]) {
     case ArgKind::text: return quoted(argument.text);
-    case ArgKind::place: return "&" + placeText(argument.to);
+    case ArgKind::place: return std::string("&").append(placeText(argument.to));
     case ArgKind::value: break;
     }
     return function ? valueText(parameterType(*function, index), argument.value) : hex(argument.value);
@@ -81,8 +81,8 @@ std::string callText(uint64_t hash, const recording::FunctionShape& shape, const
 }
 
 std::string speechText(const RecordedSpeech& speech) {
-    std::string text = std::string(kGameFunctions[kSpeechRow].name) + "(" + std::to_string(speech.speaker) + ", &" +
-                       placeText(speech.record) + ": " + quoted(speech.line) + " in " + quoted(speech.voice) + ", constants";
+    std::string text = std::string(kGameFunctions[kSpeechRow].name) + "(" + std::to_string(speech.speaker) + ", &";
+    text += placeText(speech.record) + ": " + quoted(speech.line) + " in " + quoted(speech.voice) + ", constants";
     for (const uint64_t constant : speech.constants) text += " " + hex(constant);
     return text + ")";
 }

@@ -2,6 +2,7 @@
 // to the recorded one and answered as the game answered it.
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -93,7 +94,11 @@ bool skipTo(recording::Reader& reader, uint64_t number) {
     return false;
 }
 
-std::string two(unsigned value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+std::string two(unsigned value) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02u", value % 100);
+    return text;
+}
 
 std::string calendarText(const recording::CalendarTime& time) {
     return std::to_string(time.year) + "-" + two(time.month) + "-" + two(time.day) + " " + two(time.hour) + ":" +
@@ -142,6 +147,15 @@ int refuse(const std::string& path, const std::string& why) {
     return 2;
 }
 
+// A message of several lines, each as printable as any text of the file's.
+void printLines(std::ostream& out, const std::string& text) {
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start = end + 1)) {
+        out << printable(text.substr(start, end - start)) << "\n   ";
+    }
+    out << printable(text.substr(start)) << "\n";
+}
+
 void printReplayReport(std::ostream& out, const Scenario& scenario, const Survey& found, const KeyframeAt& start,
                        const RunResult& result) {
     out << "== " << printable(scenario.file) << ": " << printable(scenario.name) << "\n";
@@ -153,7 +167,8 @@ void printReplayReport(std::ostream& out, const Scenario& scenario, const Survey
     const std::string note = endingNote(found.report);
     if (!note.empty()) out << "   note: " << printable(note) << "\n";
     if (!result.error.empty()) {
-        out << "   REPLAY FAILED: " << printable(result.error) << "\n";
+        out << "   REPLAY FAILED: ";
+        printLines(out, result.error);
         return;
     }
     out << "   REPLAYED: every call as recorded, to the " << (note.empty() ? "recording's end" : "last whole chunk") << "\n";
