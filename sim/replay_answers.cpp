@@ -83,7 +83,7 @@ std::string callText(uint64_t hash, const recording::FunctionShape& shape, const
 std::string speechText(const RecordedSpeech& speech) {
     std::string text = std::string(kGameFunctions[kSpeechRow].name) + "(" + std::to_string(speech.speaker) + ", &";
     text += placeText(speech.record) + ": " + quoted(speech.line) + " in " + quoted(speech.voice) + ", constants";
-    for (const uint64_t constant : speech.constants) text += " " + hex(constant);
+    for (const uint64_t constant : speech.constants) text.append(" ").append(hex(constant));
     return text + ")";
 }
 

@@ -127,13 +127,13 @@ Scenario unending(Scenario scenario) {
 
 // Where the recording's readable part ends, when it is not its end in good order.
 std::string endingNote(const recording::ReadReport& report) {
-    const std::string where = "chunk " + std::to_string(report.chunk) + " (byte " + std::to_string(report.offset) + ")";
+    const std::string whole = std::to_string(report.chunk) + " whole chunks before it";
     switch (report.ending) {
     case Ending::cutShort:
-        return "the recording is cut short at " + where + ": " + report.message + "; the replay ends with the chunk before it";
-    case Ending::damaged:
-        return "the recording is damaged at " + where + ": " + report.message + "; the replay ends with the chunk before it";
-    case Ending::continues: return "the recording goes on in another file; the replay ends with this one";
+        return "the recording is cut short at chunk " + std::to_string(report.chunk) + " (byte " + std::to_string(report.offset) +
+               "), before its end: the replay went through the " + whole;
+    case Ending::damaged: return "the recording is damaged: " + report.message + "; the replay went through the " + whole;
+    case Ending::continues: return "the recording goes on in another file; the replay went through this one";
     default: return {};
     }
 }

@@ -13,6 +13,10 @@ mode=$1 source_dir=$(realpath "$2") work=$(realpath -m "$3") scenario=$(realpath
 sim=$(realpath "$5") record_sim=$(realpath "$6")
 shift 6
 source "$(dirname "$0")/../check.sh"
+if [[ $mode == wine ]]; then
+  wine_run=$(realpath "$1") prefix=$(realpath -m "$2") sim_exe=$(realpath "$3") plain_asi=$(realpath "$4")
+  record_asi=$(realpath "$5")
+fi
 
 name=$(basename "$scenario" .json)
 folder=$work/$name
@@ -49,21 +53,28 @@ replay_with() {
     "$status $(grep -o 'REPLAYED' "$3.out")"
 }
 
-# compare_replays RECORDED_FOLDER KIND...: each replay of the folder's recording against its run.
+# A replay's trace without the blocks, which only the Linux build names.
+without_blocks() { sed 's/,"block":.*}$/}/' "$1"; }
+
+# compare_replays RECORDED_FOLDER KIND...: each replay of the folder's recording against its
+# run; the first one's calls against the run's, every other one's trace against the first one's.
 compare_replays() {
-  local recorded=$1 kind recording
+  local recorded=$1 first=$2 kind recording
   shift
   recording=$(ls "$recorded"/*.drawlrec 2>/dev/null)
   check "$name: one recording in $(basename "$recorded")" "1" "$(wc -w <<<"$recording")"
-  calls_of "$recorded/run.jsonl" >"$recorded/run.calls"
   for kind in "$@"; do
     replay_with "$kind" "$recording" "$recorded/$kind-replay"
-    check "$name: the $kind replay says the recorded run's lines at its times" "$(lines_of "$recorded/run.out")" \
+    check "$name: the $kind replay says the recorded run's lines at their times" "$(lines_of "$recorded/run.out")" \
       "$(lines_of "$recorded/$kind-replay.out")"
-    calls_of "$recorded/$kind-replay.jsonl" >"$recorded/$kind-replay.calls"
-    check "$name: the $kind replay makes the recorded run's calls and waits, in order" "" \
-      "$(diff "$recorded/run.calls" "$recorded/$kind-replay.calls" | head -n 5)"
   done
+  check "$name: the $first replay makes the recorded run's calls and waits, in order" "" \
+    "$(diff <(calls_of "$recorded/run.jsonl") <(calls_of "$recorded/$first-replay.jsonl") | head -n 5)"
+  for kind in "${@:2}"; do
+    check "$name: the $kind replay's trace is the $first replay's" "" \
+      "$(cmp <(without_blocks "$recorded/$first-replay.jsonl") <(without_blocks "$recorded/$kind-replay.jsonl") 2>&1)"
+  done
+  rm -f "$recorded"/*.jsonl
 }
 
 mkdir -p "$folder/linux-recorded" && cd "$folder/linux-recorded" || exit 2
@@ -75,13 +86,12 @@ if [[ $mode == linux ]]; then
   exit $failed
 fi
 
-wine_run=$(realpath "$1") prefix=$(realpath -m "$2") sim_exe=$(realpath "$3") plain_asi=$(realpath "$4") record_asi=$(realpath "$5")
 # drawl-record.asi writes beside the game's executable: a copy of the stand-in in the folder.
 mkdir -p "$folder/wine-recorded" && cd "$folder/wine-recorded" || exit 2
 cp "$sim_exe" "$(dirname "$sim_exe")/ScriptHookRDR2.dll" "$record_asi" "$record_asi.map" .
 "$wine_run" "$prefix" ./drawl-sim.exe --plugin ./drawl-record.asi run "$scenario" --trace run.jsonl >run.out 2>run.err
 check "$name: the recorded run under wine meets its expectations" "0" "$?"
 rm -f drawl-sim.exe ScriptHookRDR2.dll drawl-record.asi drawl-record.asi.map
-compare_replays "$folder/wine-recorded" wine linux
-compare_replays "$folder/linux-recorded" wine
+compare_replays "$folder/wine-recorded" linux wine
+compare_replays "$folder/linux-recorded" linux wine
 exit $failed
