@@ -64,7 +64,7 @@ drawl_symbol_map(drawl_nocache_asi)
 
 # The recording build: the same plug-in with the recorder in its seam and zlib inside, writing
 # what the game answered it beside the game. drawl.asi carries none of it.
-add_library(drawl_record_asi MODULE ${DRAWL_PLUGIN_SOURCES} ${DRAWL_RECORDER_SOURCES})
+add_library(drawl_record_asi MODULE ${DRAWL_PLUGIN_SOURCES} ${DRAWL_RECORDER_SOURCES} ${DRAWL_STATE_SOURCES})
 set_target_properties(drawl_record_asi PROPERTIES OUTPUT_NAME drawl-record PREFIX "" SUFFIX ".asi"
                       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 target_include_directories(drawl_record_asi PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

@@ -4,26 +4,18 @@
 #include "core/shared_state.h"
 #include "core/snapshot.h"
 #include "core/trigger_registry.h"
+#include "core/trigger_states.h"
 #include "fight/combat_taunts.h"
 #include "fight/fight_tracker.h"
 #include "host/natives.h"
-#include "lines/angered_in_cover.h"
 #include "lines/blizzard_spur.h"
-#include "lines/close_quarters.h"
-#include "lines/gang_engagement.h"
-#include "lines/law_near_miss.h"
-#include "lines/looting.h"
-#include "lines/missed_shot.h"
-#include "lines/pinned_in_cover.h"
-#include "lines/post_fight.h"
-#include "lines/psyching_in_cover.h"
-#include "lines/purchase.h"
-#include "lines/under_fire.h"
-#include "lines/unseen_fire.h"
 #include "lines/wagon_spur.h"
 
 #if DRAWL_RECORD
 #include "recorder/recorder.h"
+#endif
+#if DRAWL_RESUMABLE
+#include "keyframe/resume.h"
 #endif
 
 namespace {
@@ -40,6 +32,44 @@ constexpr int32_t kFirstBlockCounter = __COUNTER__ + 1;
         blockFunction(__VA_ARGS__);                                                                      \
     } while (false)
 
+// The script's start: the shared records back to their start, and the stamps that count from it.
+void startAfresh(TriggerStates& triggers) {
+    resetSharedState();
+    const int32_t startMs = gameTimer();
+    triggers.unseenFire.unseenStamp = startMs;
+    triggers.underFire.underFireLatch.stamp = addMs(startMs, kUnderFireLatchStampStart);
+    triggers.lawNearMiss.nearMissLatch.stamp = addMs(startMs, kNearMissLatchStampStart);
+}
+
+[[noreturn]] void runTicks(TriggerStates& triggers) {
+    for (;;) {
+        DRAWL_RUN(takeTickSnapshot);
+        DRAWL_RUN(runHostileCensus);
+        DRAWL_RUN(blizzardSpurLine);
+        DRAWL_RUN(postFightLines, triggers.postFight);
+        DRAWL_RUN(gangEngagementLine, triggers.gangEngagement);
+        DRAWL_RUN(underFireLines, triggers.underFire);
+        DRAWL_RUN(lawNearMissLines, triggers.lawNearMiss);
+        DRAWL_RUN(engageLastLine, triggers.closeQuarters);
+        DRAWL_RUN(unseenTauntLine, triggers.closeQuarters);
+        DRAWL_RUN(psychingInCoverLine, triggers.psyching);
+        DRAWL_RUN(angeredInCoverLine, triggers.angered);
+        DRAWL_RUN(pinnedInCoverLine, triggers.pinned);
+        DRAWL_RUN(clothingPurchaseLine, triggers.purchase);
+        DRAWL_RUN(shelfPurchaseLines, triggers.purchase);  // may wait a second inside the tick
+        DRAWL_RUN(lootingLines, triggers.looting);  // may wait a second inside the tick
+        DRAWL_RUN(unseenFireLine, triggers.unseenFire);
+        DRAWL_RUN(wagonSpurLines);
+        DRAWL_RUN(missedShotLines, triggers.missedShot);
+        DRAWL_RUN(trackFight);
+        DRAWL_RUN(tauntFoes);
+#if DRAWL_RECORD
+        recorder::noteTickEnd();
+#endif
+        DRAWL_RUN(waitForGame, 0);
+    }
+}
+
 }  // namespace
 
 void scriptMain() {
@@ -49,52 +79,18 @@ void scriptMain() {
         for (;;) waitForGame(0);
     }
 #endif
-    resetSharedState();
-    // Each trigger's own state lives as long as the loop; start values sit in the records.
-    PostFightState postFight;
-    GangEngagementState gangEngagement;
-    UnderFireState underFire;
-    LawNearMissState lawNearMiss;
-    CloseQuartersState closeQuarters;
-    PsychingState psyching;
-    AngeredState angered;
-    PinnedState pinned;
-    PurchaseState purchase;
-    LootingState looting;
-    UnseenFireState unseenFire;
-    MissedShotState missedShot;
-
-    const int32_t startMs = gameTimer();
-    unseenFire.unseenStamp = startMs;
-    underFire.underFireLatch.stamp = addMs(startMs, kUnderFireLatchStampStart);
-    lawNearMiss.nearMissLatch.stamp = addMs(startMs, kNearMissLatchStampStart);
-
-    for (;;) {
-        DRAWL_RUN(takeTickSnapshot);
-        DRAWL_RUN(runHostileCensus);
-        DRAWL_RUN(blizzardSpurLine);
-        DRAWL_RUN(postFightLines, postFight);
-        DRAWL_RUN(gangEngagementLine, gangEngagement);
-        DRAWL_RUN(underFireLines, underFire);
-        DRAWL_RUN(lawNearMissLines, lawNearMiss);
-        DRAWL_RUN(engageLastLine, closeQuarters);
-        DRAWL_RUN(unseenTauntLine, closeQuarters);
-        DRAWL_RUN(psychingInCoverLine, psyching);
-        DRAWL_RUN(angeredInCoverLine, angered);
-        DRAWL_RUN(pinnedInCoverLine, pinned);
-        DRAWL_RUN(clothingPurchaseLine, purchase);
-        DRAWL_RUN(shelfPurchaseLines, purchase);  // may wait a second inside the tick
-        DRAWL_RUN(lootingLines, looting);  // may wait a second inside the tick
-        DRAWL_RUN(unseenFireLine, unseenFire);
-        DRAWL_RUN(wagonSpurLines);
-        DRAWL_RUN(missedShotLines, missedShot);
-        DRAWL_RUN(trackFight);
-        DRAWL_RUN(tauntFoes);
-#if DRAWL_RECORD
-        recorder::noteTickEnd();
+    // The triggers' records live as long as the loop.
+    TriggerStates triggers;
+#if DRAWL_RESUMABLE
+    // A replay may take up the loop where a recording's keyframe left it.
+    if (!takeUpResumedState(triggers)) startAfresh(triggers);
+#else
+    startAfresh(triggers);
 #endif
-        DRAWL_RUN(waitForGame, 0);
-    }
+#if DRAWL_RECORD
+    recorder::watchTriggers(triggers);
+#endif
+    runTicks(triggers);
 }
 
 static_assert(__COUNTER__ - kFirstBlockCounter == registry::kBlockCount,

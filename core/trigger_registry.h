@@ -23,6 +23,8 @@ struct LineUse {
 };
 
 enum class Clock : uint8_t { gameTimer, tickCount };
+// As the tools name a clock.
+constexpr std::string_view clockName(Clock clock) { return clock == Clock::gameTimer ? "game timer" : "tick count"; }
 enum class Length : uint8_t {
     fixed,    // leastMs, always
     drawn,    // a draw between leastMs and mostMs

@@ -1,6 +1,8 @@
 #include "recorder/game_folder.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "record/segment_files.h"
@@ -14,6 +16,12 @@ extern "C" uint32_t GetTickCount();
 namespace recorder {
 
 #if defined(_WIN32)
+
+std::string environmentText(const char* name) {
+    char text[64];
+    const DWORD length = GetEnvironmentVariableA(name, text, sizeof text);
+    return length == 0 || length >= sizeof text ? std::string() : std::string(text, length);
+}
 
 std::string gameFolder() {
     char path[MAX_PATH];
@@ -44,6 +52,11 @@ bool shippedPluginLoaded() {
 
 #else
 
+std::string environmentText(const char* name) {
+    const char* text = std::getenv(name);
+    return text ? text : "";
+}
+
 std::string gameFolder() { return "."; }
 std::string fallbackFolder() { return {}; }
 bool shippedPluginLoaded() { return false; }
@@ -58,6 +71,14 @@ bool folderWritable(const std::string& folder) {
     std::fclose(file);
     std::remove(probe.c_str());
     return true;
+}
+
+uint32_t keyframeInterval(const char* variable, uint32_t usual) {
+    const std::string text = environmentText(variable);
+    uint32_t milliseconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), milliseconds);
+    const bool whole = error == std::errc() && end == text.data() + text.size();
+    return whole && milliseconds > 0 ? milliseconds : usual;
 }
 
 recording::CalendarTime localTimeNow() { return recording::localCalendarTime(std::time(nullptr)); }

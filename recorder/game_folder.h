@@ -18,6 +18,9 @@ std::string fallbackFolder();
 bool folderWritable(const std::string& folder);
 // Whether the shipped drawl.asi is loaded in this process too.
 bool shippedPluginLoaded();
+// The milliseconds between keyframes: the environment's `variable` when it holds a whole
+// number above zero (tests want keyframes within seconds), else `usual`.
+uint32_t keyframeInterval(const char* variable, uint32_t usual);
 recording::CalendarTime localTimeNow();
 // The clock as the plug-in reads it, without noting the reading.
 uint32_t tickCountNow();

@@ -7,6 +7,7 @@
 
 #include "core/shared_state.h"
 #include "core/speech.h"
+#include "keyframe/plugin_state.h"
 #include "record/segment_files.h"
 #include "record/writer.h"
 #include "recorder/background_files.h"
@@ -21,6 +22,11 @@ using recording::PointerPlace;
 
 // A game that crashes loses at most about a second of its recording.
 constexpr uint32_t kChunkEveryMs = 1000;
+// A replay can start at any keyframe, and older parts of the recording are dropped by
+// keyframes: one a minute of tick-count time.
+constexpr uint32_t kKeyframeEveryMs = 60 * 1000;
+// Tests make keyframes come sooner, so a scenario of seconds holds several.
+constexpr char kKeyframeEveryVariable[] = "DRAWL_KEYFRAME_EVERY_MS";
 // How far above the recorder's own frame a buffer of the script's stack may lie.
 constexpr uintptr_t kStackReach = 64 * 1024;
 constexpr size_t kSpeechRow = rowNamed("PLAY_PED_AMBIENT_SPEECH_NATIVE");
@@ -45,10 +51,14 @@ struct Recording {
     recording::Writer writer;
     uint32_t lastTick = 0;
     uint32_t lastClose = 0;
+    uint32_t lastKeyframe = 0;
+    uint32_t keyframeEveryMs = kKeyframeEveryMs;
+    bool tickEnded = false;
     explicit Recording(std::string folder) : files(std::move(folder)), writer(files) {}
 };
 
 std::unique_ptr<Recording> active;
+const TriggerStates* watched = nullptr;
 bool started = false;
 bool keepingStill = false;
 
@@ -75,7 +85,8 @@ void startRecording() {
     if (!folderWritable(folder)) return;
     active = std::make_unique<Recording>(folder);
     const uint32_t now = tickCountNow();
-    active->lastTick = active->lastClose = now;
+    active->lastTick = active->lastClose = active->lastKeyframe = now;
+    active->keyframeEveryMs = keyframeInterval(kKeyframeEveryVariable, kKeyframeEveryMs);
     active->writer.keyframe(now, localTimeNow(), {});
 }
 
@@ -170,17 +181,33 @@ void noteRand(int32_t value) {
     if (Recording* recording = live()) recording->writer.rand(value);
 }
 
+// At the end of a tick, once its wait is written, the cache is empty and the next tick starts
+// from the records alone.
+void keyframeIfDue(Recording& recording) {
+    if (!recording.tickEnded || !watched) return;
+    recording.tickEnded = false;
+    if (recording.lastTick - recording.lastKeyframe < recording.keyframeEveryMs) return;
+    recording.writer.keyframe(recording.lastTick, localTimeNow(), savePluginState(*watched));
+    recording.lastKeyframe = recording.lastClose = recording.lastTick;
+}
+
 void noteWait(uint32_t milliseconds) {
     Recording* recording = live();
     if (!recording) return;
     recording->writer.scriptWait(milliseconds);
+    keyframeIfDue(*recording);
     if (recording->lastTick - recording->lastClose < kChunkEveryMs) return;
     recording->writer.closeChunk();
     recording->lastClose = recording->lastTick;
 }
 
 void noteTickEnd() {
-    if (Recording* recording = live()) recording->writer.tickEnd();
+    Recording* recording = live();
+    if (!recording) return;
+    recording->writer.tickEnd();
+    recording->tickEnded = true;
 }
+
+void watchTriggers(const TriggerStates& triggers) { watched = &triggers; }
 
 }  // namespace recorder

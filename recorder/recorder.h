@@ -13,11 +13,16 @@
 
 #include "record/record_format.h"
 
+struct TriggerStates;
+
 namespace recorder {
 
 // When the script starts: false when another copy of drawl is loaded in the game, and then
 // this one neither records nor speaks.
 bool scriptStarts();
+// The triggers' records, which every keyframe holds with the shared ones, for as long as the
+// script runs.
+void watchTriggers(const TriggerStates& triggers);
 // At unload: the last chunk and the recording's end, written before it returns.
 void moduleUnloads();
 // At the process's exit, before the unload: the other threads are gone, and the recording

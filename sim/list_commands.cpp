@@ -29,10 +29,6 @@ std::string triggerOf(const CatalogueLine& line) {
     return text;
 }
 
-std::string clockName(registry::Clock clock) {
-    return clock == registry::Clock::gameTimer ? "game timer" : "tick count";
-}
-
 std::string lengthOf(const registry::Rest& rest) {
     switch (rest.length) {
         case registry::Length::fixed: return std::to_string(rest.leastMs) + " ms";
@@ -87,7 +83,7 @@ int restsCommand() {
         const std::string trigger = std::string(row.name) + " (block " + std::to_string(i + 1) + ")";
         for (const registry::Rest& rest : row.rests) {
             std::cout << padded(std::string(rest.name), 28) << "  " << padded(trigger, 30) << "  "
-                      << padded(clockName(rest.clock), 10) << "  " << lengthOf(rest) << "\n";
+                      << padded(std::string(registry::clockName(rest.clock)), 10) << "  " << lengthOf(rest) << "\n";
             ++count;
         }
     }

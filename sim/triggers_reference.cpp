@@ -84,12 +84,10 @@ std::string inBackticks(std::string_view name) {
     return text;
 }
 
-std::string clockName(registry::Clock clock) { return clock == registry::Clock::gameTimer ? "game timer" : "tick count"; }
-
 std::string restText(const registry::Rest& rest) {
     std::string text = inBackticks(rest.name);
     text += " on the ";
-    text += clockName(rest.clock);
+    text += registry::clockName(rest.clock);
     text += ": ";
     switch (rest.length) {
         case registry::Length::fixed: return text + std::to_string(rest.leastMs) + " ms";

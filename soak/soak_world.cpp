@@ -1,10 +1,13 @@
 #include "soak/soak_world.h"
 
+#include <array>
 #include <cmath>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "lines/post_fight.h"
 
 namespace soak {
 
@@ -12,9 +15,13 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kFactions[] = {"REL_GANG_ODRISCOLL", "REL_GANG_LEMOYNE_RAIDERS", "REL_GANG_SKINNER_BROTHERS",
-                                     "REL_GUARD_BRONTE",   "REL_PINKERTONS",           "REL_RANCHER",
-                                     "REL_GANG_MURFREE_BROOD", "REL_GANG_LARAMIE_GANG", "REL_CIVMALE"};
+// The enemies' groups: every faction a won fight names, then one it names none of.
+constexpr auto kEnemyGroups = [] {
+    std::array<const char*, std::size(kFactions) + 1> groups{};
+    for (size_t i = 0; i < std::size(kFactions); ++i) groups[i] = kFactions[i].groupKey;
+    groups.back() = "REL_CIVMALE";
+    return groups;
+}();
 constexpr const char* kCompanionGroup = "REL_GANG_DUTCHS";
 constexpr const char* kPlayerWeapon = "weapon_revolver_cattleman";
 constexpr const char* kOtherWeapon = "weapon_repeater_carbine";
@@ -28,7 +35,7 @@ public:
     int64_t integer(int64_t lo, int64_t hi) { return lo + static_cast<int64_t>(engine_() % static_cast<uint64_t>(hi - lo + 1)); }
     bool chance(double p) { return real(0.0, 1.0) < p; }
     template <typename T, size_t N>
-    const T& pick(const T (&items)[N]) { return items[integer(0, N - 1)]; }
+    const T& pick(const std::array<T, N>& items) { return items[integer(0, N - 1)]; }
 
 private:
     std::mt19937_64 engine_;
@@ -114,7 +121,7 @@ private:
         start["player"]["in_combat"] = true;
         if (onWagon) start["player"]["vehicle"] = "wagon";
         start["add_peds"] = json::array();
-        const std::string faction = dice_.pick(kFactions);
+        const std::string faction = dice_.pick(kEnemyGroups);
         std::vector<std::string> enemies;
         for (int64_t n = dice_.integer(1, 6); n > 0; --n) {
             enemies.push_back(newPed(start, {{"group", faction}, {"pos", pointAt(dice_, 4.0, 70.0)},

@@ -54,11 +54,12 @@ for scenario in "${scenarios[@]}"; do
   run record "$source_dir/$scenario" --trace trace.jsonl >record.out 2>record.err
   check "$name: the recorded run meets its expectations" "0" "$?"
   check "$name: the recorded run says what the shipped build says" "$(lines_of plain.out)" "$(lines_of record.out)"
-  recordings=(*.drawlrec)
-  check "$name: one recording in the run's folder" "1" "$(ls -- *.drawlrec 2>/dev/null | wc -l)"
+  # A keyframe a minute starts a segment file, named "-N" after the first: read in that order.
+  mapfile -t recordings < <(ls -- *.drawlrec 2>/dev/null | sort -t- -k4,4n)
+  check "$name: the run's folder holds its recording" "1" "$(( ${#recordings[@]} > 0 ))"
   "$summary" --calls "${recordings[@]}" >summary.out 2>&1
   check "$name: the recording reads to its end" "finished" \
-    "$(sed -n 's/^file [^:]*: \([a-z ]*\).*/\1/p' summary.out)"
+    "$(sed -n 's/^file [^:]*: \([a-z ]*\).*/\1/p' summary.out | tail -n 1)"
   check "$name: the recording's speech requests are the run's lines" "$(lines_of record.out)" \
     "$(sed -n 's/^line //p' summary.out)"
   calls_of trace.jsonl >trace.calls
