@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "emulator/natives.h"
 #include "emulator/plugin_loader.h"
@@ -35,6 +37,8 @@ public:
     virtual int32_t answerRand(StandIn& host) = 0;
     // The script asks to wait, before it hands control back.
     virtual void waitAsked(StandIn& host, uint32_t milliseconds) = 0;
+    // What the answers have to say of the run, for its report, once it is over.
+    virtual std::vector<std::string> notes() const { return {}; }
 };
 
 }  // namespace sim

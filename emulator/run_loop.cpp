@@ -98,6 +98,7 @@ RunResult runStage(const Stage& stage, PluginLoader& loader, ScriptContext& cont
         }
         result.error = host.error();
     }
+    if (options.answers) result.notes = options.answers->notes();
     result.speech = host.speech();
     result.hostCalls = host.hostCalls();
     result.trace = host.trace();

@@ -24,6 +24,7 @@ struct RunRequest {
 struct ReplayRequest {
     RunRequest run;
     uint32_t fromMs = 0;  // starts at the last keyframe at or before this game time
+    bool byQuestion = false;  // each question answered from its frame's answers, for a changed plug-in
 };
 
 // What `drawl-sim asking-order` was asked for.

@@ -69,17 +69,6 @@ std::string argumentText(const recording::FunctionShape& shape, const GameFuncti
     return function ? valueText(parameterType(*function, index), argument.value) : hex(argument.value);
 }
 
-std::string callText(uint64_t hash, const recording::FunctionShape& shape, const std::vector<RecordedArgument>& arguments) {
-    const GameFunction* function = gameFunctionOf(hash);
-    std::string text = function ? function->name : hex(hash);
-    text += "(";
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        if (i) text += ", ";
-        text += argumentText(shape, function, i, arguments[i]);
-    }
-    return text + ")";
-}
-
 std::string speechText(const RecordedSpeech& speech) {
     std::string text = std::string(kGameFunctions[kSpeechRow].name) + "(" + std::to_string(speech.speaker) + ", &";
     text += placeText(speech.record) + ": " + quoted(speech.line) + " in " + quoted(speech.voice) + ", constants";
@@ -140,6 +129,17 @@ void writeCells(uint64_t address, std::string_view type, const uint64_t* cells, 
 
 }  // namespace
 
+std::string callText(uint64_t hash, const recording::FunctionShape& shape, const std::vector<RecordedArgument>& arguments) {
+    const GameFunction* function = gameFunctionOf(hash);
+    std::string text = function ? function->name : hex(hash);
+    text += "(";
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (i) text += ", ";
+        text += argumentText(shape, function, i, arguments[i]);
+    }
+    return text + ")";
+}
+
 std::string placeText(const PointerPlace& to) {
     switch (to.place) {
     case Place::weaponSlot: return "weaponSlots[" + std::to_string(to.index) + "]";
@@ -153,18 +153,18 @@ std::string placeText(const PointerPlace& to) {
     return "elsewhere";
 }
 
-ReplayAnswers::ReplayAnswers(recording::Reader& reader, uint32_t keyframeTickCount, uint64_t keyframeOffsetMs)
-    : reader_(reader) {
+RecordingAnswers::RecordingAnswers(RecordingFiles& recording, uint32_t keyframeTickCount, uint64_t keyframeOffsetMs)
+    : recording_(recording) {
     last_.tickCount = keyframeTickCount;
     last_.offsetMs = keyframeOffsetMs;
 }
 
-void ReplayAnswers::pluginLoaded(const PluginLoader& loader) { cells_ = loader.namedCells(); }
+void RecordingAnswers::pluginLoaded(const PluginLoader& loader) { cells_ = loader.namedCells(); }
 
-void ReplayAnswers::readFrame() {
+void RecordingAnswers::readFrame() {
     recording::Record record;
     RecordedStep step;
-    while (reader_.next(record)) {
+    while (recording_.next(record)) {
         if (!stepOf(record, step)) continue;
         frame_.push_back(std::move(step));
         if (std::holds_alternative<recording::ScriptWait>(frame_.back())) return;
@@ -173,7 +173,7 @@ void ReplayAnswers::readFrame() {
 
 // A frame runs at its first tick count; one that reads none (after a wait inside a tick) at
 // its first game timer, and one that reads neither after the wait before it.
-FrameClock ReplayAnswers::clockOf() const {
+FrameClock RecordingAnswers::clockOf() const {
     const recording::TickCount* tick = nullptr;
     const recording::Answer* timer = nullptr;
     for (const RecordedStep& step : frame_) {
@@ -191,7 +191,8 @@ FrameClock ReplayAnswers::clockOf() const {
     return clock;
 }
 
-bool ReplayAnswers::nextFrame(StandIn&, FrameClock& clock) {
+bool RecordingAnswers::nextFrame(StandIn&, FrameClock& clock) {
+    frame_.clear();
     readFrame();
     if (frame_.empty()) return false;
     clock = clockOf();
@@ -200,8 +201,12 @@ bool ReplayAnswers::nextFrame(StandIn&, FrameClock& clock) {
         return call && call->hash == kGameTimerHash;
     });
     last_ = clock;
-    callInFrame_ = 0;
     return true;
+}
+
+bool ReplayAnswers::nextFrame(StandIn& host, FrameClock& clock) {
+    callInFrame_ = 0;
+    return RecordingAnswers::nextFrame(host, clock);
 }
 
 template <typename T>
@@ -236,7 +241,7 @@ void ReplayAnswers::differs(StandIn& host, const std::string& recorded, const st
     host.fail(text);
 }
 
-PointerPlace ReplayAnswers::placeOf(uint64_t address) const {
+PointerPlace RecordingAnswers::placeOf(uint64_t address) const {
     if (address == 0) return {Place::none, 0};
     const auto at = static_cast<uintptr_t>(address);
     for (const NamedCells& cells : cells_) {
@@ -251,20 +256,43 @@ PointerPlace ReplayAnswers::placeOf(uint64_t address) const {
     return {Place::elsewhere, 0};
 }
 
-RecordedArgument ReplayAnswers::askedArgument(const recording::FunctionShape& shape, size_t index, uint64_t cell) const {
-    switch (shape.kinds[index]) {
-    case ArgKind::text: return {0, textAt(cell), {}};
-    case ArgKind::place: return {0, {}, placeOf(cell)};
-    case ArgKind::value: break;
+std::vector<RecordedArgument> RecordingAnswers::askedArguments(const NativeDef& def, const NativeArgs& args) const {
+    const recording::FunctionShape& shape = recording::kShapes[def.row];
+    std::vector<RecordedArgument> asked;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (shape.kinds[i] == ArgKind::text) asked.push_back({0, textAt(args[i]), {}});
+        else if (shape.kinds[i] == ArgKind::place) asked.push_back({0, {}, placeOf(args[i])});
+        else asked.push_back({args[i], {}, {}});
     }
-    return {cell, {}, {}};
+    return asked;
+}
+
+RecordedSpeech RecordingAnswers::askedSpeech(const NativeArgs& args) const {
+    RecordedSpeech asked{static_cast<int32_t>(static_cast<uint32_t>(args[0])), placeOf(args[1]), {}, {}, {}};
+    const auto* request = reinterpret_cast<const uint64_t*>(static_cast<uintptr_t>(args[1]));
+    if (!request) return asked;
+    asked.line = textAt(request[0]);
+    asked.voice = textAt(request[1]);
+    std::copy_n(request + 2, asked.constants.size(), asked.constants.begin());
+    return asked;
+}
+
+uint64_t* RecordingAnswers::hand(const NativeDef& def, const NativeArgs& args, const recording::Answer& answer,
+                                 uint64_t* results) {
+    const recording::FunctionShape& shape = recording::kShapes[def.row];
+    std::copy_n(answer.cells.begin(), shape.resultCells, results);
+    size_t cell = shape.resultCells;
+    for (size_t i = 0; i < shape.parameterCount; ++i) {
+        writeCells(args[i], parameterType(def.function(), i), answer.cells.data() + cell, shape.cellsWritten[i]);
+        cell += shape.cellsWritten[i];
+    }
+    return answer.resultMissing ? nullptr : results;
 }
 
 uint64_t* ReplayAnswers::answerCall(StandIn& host, const NativeDef& def, const NativeArgs& args, uint64_t* results) {
     if (def.row == kSpeechRow) return answerSpeech(host, args, results);
     const recording::FunctionShape& shape = recording::kShapes[def.row];
-    std::vector<RecordedArgument> asked;
-    for (size_t i = 0; i < args.size(); ++i) asked.push_back(askedArgument(shape, i, args[i]));
+    const std::vector<RecordedArgument> asked = askedArguments(def, args);
     const std::string askedText = callText(def.function().hash, shape, asked);
     const RecordedCall* call = expect<RecordedCall>(host, askedText);
     if (!call) return nullptr;
@@ -272,41 +300,27 @@ uint64_t* ReplayAnswers::answerCall(StandIn& host, const NativeDef& def, const N
         differs(host, callText(call->hash, call->shape, call->arguments), askedText);
         return nullptr;
     }
-    const recording::Answer& answer = call->answer;
-    std::copy_n(answer.cells.begin(), shape.resultCells, results);
-    size_t cell = shape.resultCells;
-    for (size_t i = 0; i < shape.parameterCount; ++i) {
-        writeCells(args[i], parameterType(def.function(), i), answer.cells.data() + cell, shape.cellsWritten[i]);
-        cell += shape.cellsWritten[i];
-    }
-    learnFromAnswer(host, *call);
-    const bool missing = answer.resultMissing;
+    learnFromAnswer(host, call->hash, call->arguments, call->answer);
+    uint64_t* handed = hand(def, args, call->answer, results);
     matched(host, askedText);
-    return missing ? nullptr : results;
+    return handed;
 }
 
-// What the replay learns of the peds from the answers: the player's handle, and the models
-// the peds are named by.
-void ReplayAnswers::learnFromAnswer(StandIn& host, const RecordedCall& call) {
+void RecordingAnswers::learnFromAnswer(StandIn& host, uint64_t hash, const std::vector<RecordedArgument>& arguments,
+                                       const recording::Answer& answer) {
     World& world = host.world();
-    const auto handle = static_cast<int32_t>(static_cast<uint32_t>(call.answer.cells[0]));
-    if (call.hash == kPlayerPedHash && !call.answer.resultMissing) world.player.handle = handle;
-    if (call.hash != kEntityModelHash || call.answer.resultMissing) return;
-    SimPed* ped = world.pedByHandle(static_cast<int32_t>(call.arguments[0].value));
-    const auto model = static_cast<uint32_t>(call.answer.cells[0]);
-    if (!ped || ped->isPlayer || ped->model == model) return;
-    ped->model = model;
-    ped->id = "ped " + hex(static_cast<uint32_t>(ped->handle)) + " (model " + hex(model) + ")";
+    if (answer.resultMissing) return;
+    const auto cell = static_cast<uint32_t>(answer.cells[0]);
+    if (hash == kPlayerPedHash) world.player.handle = static_cast<int32_t>(cell);
+    if (hash != kEntityModelHash) return;
+    SimPed* ped = world.pedByHandle(static_cast<int32_t>(arguments[0].value));
+    if (!ped || ped->isPlayer || ped->model == cell) return;
+    ped->model = cell;
+    ped->id = "ped " + hex(static_cast<uint32_t>(ped->handle)) + " (model " + hex(cell) + ")";
 }
 
 uint64_t* ReplayAnswers::answerSpeech(StandIn& host, const NativeArgs& args, uint64_t* results) {
-    RecordedSpeech asked{static_cast<int32_t>(static_cast<uint32_t>(args[0])), placeOf(args[1]), {}, {}, {}};
-    const auto* request = reinterpret_cast<const uint64_t*>(static_cast<uintptr_t>(args[1]));
-    if (request) {
-        asked.line = textAt(request[0]);
-        asked.voice = textAt(request[1]);
-        std::copy_n(request + 2, asked.constants.size(), asked.constants.begin());
-    }
+    const RecordedSpeech asked = askedSpeech(args);
     const std::string askedText = speechText(asked);
     const RecordedSpeech* speech = expect<RecordedSpeech>(host, askedText);
     if (!speech) return nullptr;
@@ -334,9 +348,9 @@ uint64_t* ReplayAnswers::answerGlobal(StandIn& host, int32_t index) {
 }
 
 // A ped is named by its handle, and by its model once the plug-in has asked it.
-void ReplayAnswers::namePeds(StandIn& host, const RecordedPeds& peds) {
+void RecordingAnswers::namePeds(StandIn& host, const std::vector<int32_t>& handles) {
     World& world = host.world();
-    for (const int32_t handle : peds.handles) {
+    for (const int32_t handle : handles) {
         if (world.pedByHandle(handle)) continue;
         SimPed ped;
         ped.handle = handle;
@@ -354,7 +368,7 @@ int32_t ReplayAnswers::answerPeds(StandIn& host, int32_t* peds, int32_t capacity
         return 0;
     }
     std::copy(list->handles.begin(), list->handles.end(), peds);
-    namePeds(host, *list);
+    namePeds(host, list->handles);
     const int32_t count = list->count;
     matched(host, asked);
     return count;

@@ -13,6 +13,7 @@
 
 #include "emulator/host_answers.h"
 #include "record/reader.h"
+#include "sim/recording_files.h"
 
 namespace sim {
 
@@ -51,14 +52,54 @@ using RecordedStep = std::variant<RecordedCall, RecordedPeds, recording::GlobalR
 
 // A pointer's place in words, as the trace names the plug-in's cells: "weaponSlots[3]".
 std::string placeText(const recording::PointerPlace& to);
+// A call in words, with the game function's public name: "GET_ENTITY_HEALTH(256)".
+std::string callText(uint64_t hash, const recording::FunctionShape& shape, const std::vector<RecordedArgument>& arguments);
 
-class ReplayAnswers : public HostAnswers {
+// What a recording answers, frame by frame: the records of the frame the script runs in
+// (between two waits), the frame's clocks, and the plug-in's pointers named as the recording
+// names them.
+class RecordingAnswers : public HostAnswers {
 public:
-    // `reader` stands just past the keyframe the replay starts from: its tick count, at
+    // `recording` stands just past the keyframe the replay starts from: its tick count, at
     // `keyframeOffsetMs` of game time since the recording's first keyframe.
-    ReplayAnswers(recording::Reader& reader, uint32_t keyframeTickCount, uint64_t keyframeOffsetMs);
+    RecordingAnswers(RecordingFiles& recording, uint32_t keyframeTickCount, uint64_t keyframeOffsetMs);
 
     void pluginLoaded(const PluginLoader& loader) override;
+    bool nextFrame(StandIn& host, FrameClock& clock) override;
+
+protected:
+    // The asked call's arguments, and a speech request, as a recording holds them.
+    std::vector<RecordedArgument> askedArguments(const NativeDef& def, const NativeArgs& args) const;
+    RecordedSpeech askedSpeech(const NativeArgs& args) const;
+    // Hands `answer` to the plug-in: the result cells (null when the host gave none) and the
+    // cells written through its pointers.
+    static uint64_t* hand(const NativeDef& def, const NativeArgs& args, const recording::Answer& answer, uint64_t* results);
+    // What the replay learns of the peds from an answer: the player's handle, the models the
+    // peds are named by.
+    static void learnFromAnswer(StandIn& host, uint64_t hash, const std::vector<RecordedArgument>& arguments,
+                                const recording::Answer& answer);
+    static void namePeds(StandIn& host, const std::vector<int32_t>& handles);
+
+    std::deque<RecordedStep> frame_;  // what is left of the frame's records
+    uint32_t lastWaitMs_ = 0;         // the wait that ended the frame before
+
+private:
+    void readFrame();
+    FrameClock clockOf() const;
+    recording::PointerPlace placeOf(uint64_t address) const;
+
+    RecordingFiles& recording_;
+    std::vector<NamedCells> cells_;
+    // The clocks of the frame before, from which a frame without a reading of its own goes on.
+    FrameClock last_;
+    bool timerKnown_ = false;
+};
+
+// The exact replay: every call the plug-in makes must be the recorded one, in order.
+class ReplayAnswers : public RecordingAnswers {
+public:
+    using RecordingAnswers::RecordingAnswers;
+
     bool nextFrame(StandIn& host, FrameClock& clock) override;
     uint64_t* answerCall(StandIn& host, const NativeDef& def, const NativeArgs& args, uint64_t* results) override;
     uint64_t* answerGlobal(StandIn& host, int32_t index) override;
@@ -74,28 +115,13 @@ private:
         std::string call;
     };
 
-    void readFrame();
-    FrameClock clockOf() const;
     // The step the plug-in's next call must match, or null (after a difference was reported)
     // when it is not of kind T.
     template <typename T>
     const T* expect(StandIn& host, const std::string& asked);
     void matched(const StandIn& host, const std::string& call);
     void differs(StandIn& host, const std::string& recorded, const std::string& asked);
-    recording::PointerPlace placeOf(uint64_t address) const;
-    RecordedArgument askedArgument(const recording::FunctionShape& shape, size_t index, uint64_t cell) const;
     uint64_t* answerSpeech(StandIn& host, const NativeArgs& args, uint64_t* results);
-    void namePeds(StandIn& host, const RecordedPeds& peds);
-    void learnFromAnswer(StandIn& host, const RecordedCall& call);
-
-    recording::Reader& reader_;
-    std::deque<RecordedStep> frame_;
-    std::vector<NamedCells> cells_;
-
-    // The clocks of the frame before, from which a frame without a reading of its own goes on.
-    FrameClock last_;
-    bool timerKnown_ = false;
-    uint32_t lastWaitMs_ = 0;
 
     uint64_t calls_ = 0;
     uint64_t callInFrame_ = 0;

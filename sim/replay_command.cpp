@@ -10,6 +10,7 @@
 
 #include "scenario/printable.h"
 #include "sim/commands.h"
+#include "sim/question_answers.h"
 #include "sim/replay_answers.h"
 #include "sim/run_outputs.h"
 
@@ -31,15 +32,10 @@ struct Survey {
     recording::ReadHeader header;
     std::string versionNote;
     recording::ReadReport report;
+    std::string firstPath;  // the file of the first segment
+    std::string lastPath;   // the file the reading ended in
     std::vector<KeyframeAt> keyframes;
     uint64_t lastOffsetMs = 0;
-};
-
-struct OpenFile {
-    std::FILE* file = nullptr;
-    ~OpenFile() {
-        if (file) std::fclose(file);
-    }
 };
 
 // Game time goes on by the tick counts' steps, wrapping as they do.
@@ -54,9 +50,8 @@ struct Clock {
     }
 };
 
-Survey survey(std::FILE* file) {
-    recording::FileSource source(file);
-    recording::Reader reader(source);
+Survey survey(const std::vector<std::string>& paths) {
+    RecordingFiles reader(paths);
     Survey found;
     Clock clock;
     recording::Record record;
@@ -71,6 +66,8 @@ Survey survey(std::FILE* file) {
     found.header = reader.header();
     found.versionNote = reader.versionNote();
     found.report = reader.report();
+    found.firstPath = reader.firstPath();
+    found.lastPath = reader.path();
     found.lastOffsetMs = clock.offsetMs;
     return found;
 }
@@ -84,12 +81,15 @@ const KeyframeAt& keyframeFrom(const Survey& found, uint32_t fromMs) {
     return *chosen;
 }
 
-// Reads up to and past the keyframe numbered `number`.
-bool skipTo(recording::Reader& reader, uint64_t number) {
+// Reads up to and past the keyframe numbered `number`, keeping the state it holds.
+bool skipTo(RecordingFiles& reader, uint64_t number, std::vector<uint8_t>& state) {
     recording::Record record;
     uint64_t seen = 0;
     while (reader.next(record)) {
-        if (std::holds_alternative<recording::Keyframe>(record) && seen++ == number) return true;
+        const auto* keyframe = std::get_if<recording::Keyframe>(&record);
+        if (!keyframe || seen++ != number) continue;
+        state.assign(keyframe->state.begin(), keyframe->state.end());
+        return true;
     }
     return false;
 }
@@ -126,14 +126,14 @@ Scenario unending(Scenario scenario) {
 }
 
 // Where the recording's readable part ends, when it is not its end in good order.
-std::string endingNote(const recording::ReadReport& report) {
+std::string endingNote(const recording::ReadReport& report, const std::string& path) {
     const std::string whole = std::to_string(report.chunk) + " whole chunks before it";
     switch (report.ending) {
     case Ending::cutShort:
-        return "the recording is cut short at chunk " + std::to_string(report.chunk) + " (byte " + std::to_string(report.offset) +
+        return path + " is cut short at chunk " + std::to_string(report.chunk) + " (byte " + std::to_string(report.offset) +
                "), before its end: the replay went through the " + whole;
-    case Ending::damaged: return "the recording is damaged: " + report.message + "; the replay went through the " + whole;
-    case Ending::continues: return "the recording goes on in another file; the replay went through this one";
+    case Ending::damaged: return path + " is damaged: " + report.message + "; the replay went through the " + whole;
+    case Ending::continues: return "the recording goes on after " + path + " in a file not named; the replay went through it";
     default: return {};
     }
 }
@@ -157,21 +157,24 @@ void printLines(std::ostream& out, const std::string& text) {
 }
 
 void printReplayReport(std::ostream& out, const Scenario& scenario, const Survey& found, const KeyframeAt& start,
-                       const RunResult& result) {
+                       const RunResult& result, bool byQuestion) {
     out << "== " << printable(scenario.file) << ": " << printable(scenario.name) << "\n";
     if (!found.versionNote.empty()) out << "   note: " << printable(found.versionNote) << "\n";
     out << "   from the keyframe at +" << start.offsetMs << " ms (tick count " << start.tickCount << "): " << result.frames + 1
         << " frames, " << result.ticks << " ticks, " << result.nativeCalls << " game-function calls, "
         << result.speech.size() << " lines\n";
     printTimeline(out, result);
-    const std::string note = endingNote(found.report);
+    const std::string note = endingNote(found.report, found.lastPath);
     if (!note.empty()) out << "   note: " << printable(note) << "\n";
+    for (const std::string& said : result.notes) out << "   " << printable(said) << "\n";
     if (!result.error.empty()) {
         out << "   REPLAY FAILED: ";
         printLines(out, result.error);
         return;
     }
-    out << "   REPLAYED: every call as recorded, to the " << (note.empty() ? "recording's end" : "last whole chunk") << "\n";
+    const char* end = note.empty() ? "recording's end" : "last whole chunk";
+    if (byQuestion) out << "   REPLAYED BY QUESTION, approximately, to the " << end << "\n";
+    else out << "   REPLAYED: every call as recorded, to the " << end << "\n";
 }
 
 int exitStatus(const Survey& found, const RunResult& result) {
@@ -187,39 +190,40 @@ int replayCommand(const ReplayRequest& request, Platform& platform) {
     std::vector<Output> outputs;
     if (!run.svgPath.empty()) outputs.push_back({"--svg", run.svgPath});
     if (!run.tracePath.empty() && run.tracePath != "-") outputs.push_back({"--trace", run.tracePath});
-    if (const std::string clash = clashOf(outputs, {path}, "recording"); !clash.empty()) return usageError(clash);
+    if (const std::string clash = clashOf(outputs, run.paths, "recording"); !clash.empty()) return usageError(clash);
 
-    OpenFile surveyed{std::fopen(path.c_str(), "rb")};
-    OpenFile replayed{std::fopen(path.c_str(), "rb")};
-    if (!surveyed.file || !replayed.file) return refuse(path, std::string("cannot open the recording: ") + std::strerror(errno));
-    const Survey found = survey(surveyed.file);
+    const Survey found = survey(run.paths);
     if (refused(found)) {
-        return refuse(path, found.report.message.empty() ? "the file holds no keyframe to start from" : found.report.message);
+        return refuse(found.lastPath, found.report.message.empty() ? "the file holds no keyframe to start from" : found.report.message);
     }
     const KeyframeAt& start = keyframeFrom(found, request.fromMs);
-    if (start.holdsState) {
+    if (start.holdsState && !platform.resumes()) {
         return refuse(path, "the keyframe at +" + std::to_string(start.offsetMs) +
-                                " ms holds the plug-in's state, and this replay starts only at the recording's start");
+                                " ms holds the plug-in's state, which the shipped drawl.asi cannot take up: replay from it "
+                                "with the Linux drawl-sim, or from the recording's start (+0 ms) here");
     }
-    recording::FileSource source(replayed.file);
-    recording::Reader reader(source);
-    if (!skipTo(reader, start.number)) return refuse(path, "the keyframe to start from cannot be read again");
+    RecordingFiles reader(run.paths);
+    std::vector<uint8_t> state;
+    if (!skipTo(reader, start.number, state)) return refuse(path, "the keyframe to start from cannot be read again");
 
     TraceFile trace;
     if (!openTrace(run.tracePath, trace)) return usageError("cannot write the trace to " + run.tracePath + ": " + std::strerror(errno));
     std::ostream& report = trace.file == stdout ? std::cerr : std::cout;
 
-    ReplayAnswers answers(reader, start.tickCount, start.offsetMs);
-    Scenario scenario = replayScenario(path, found);
+    ReplayAnswers exact(reader, start.tickCount, start.offsetMs);
+    QuestionAnswers byQuestion(reader, start.tickCount, start.offsetMs);
+    RecordingAnswers& answers = request.byQuestion ? static_cast<RecordingAnswers&>(byQuestion) : exact;
+    Scenario scenario = replayScenario(found.firstPath, found);
     scenario.durationMs = static_cast<uint32_t>(found.lastOffsetMs + 1);
     WatchOptions watch = run.watch;
     watch.traceFile = trace.file;
     watch.answers = &answers;
+    watch.resumeState = state;
     if (trace.file) writeTraceRunStart(trace.file, scenario);
     RunResult result = runWatched(platform, unending(scenario), watch);
     if (trace.file) writeTraceRunEnd(trace.file, result);
     checkTraceWritten(trace.file, run.tracePath, result);
-    printReplayReport(report, scenario, found, start, result);
+    printReplayReport(report, scenario, found, start, result, request.byQuestion);
     if (run.why.line) printWhy(report, *run.why.line, result, run.why.window);
     report.flush();
     int status = exitStatus(found, result);

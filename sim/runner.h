@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ostream>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct WatchOptions {
     std::set<int32_t> whyBlocks;  // blocks to keep a verdict of for every tick (Linux build)
     bool collectTests = false;    // keep every block's tests in their asking order (Linux build)
     HostAnswers* answers = nullptr;  // a replay's answers in place of the scenario's world
+    std::span<const uint8_t> resumeState;  // a keyframe's state to take the plug-in's loop up from
 };
 
 // Runs the scenario on the platform, watched as the options ask.

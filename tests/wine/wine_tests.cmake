@@ -111,7 +111,7 @@ foreach(scenario ${DRAWL_SCENARIOS})
   get_filename_component(name ${scenario} NAME_WE)
   add_test(NAME wine.replay.${name}
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/replay/replayed-runs.sh wine ${CMAKE_CURRENT_SOURCE_DIR}
-                   ${CMAKE_CURRENT_BINARY_DIR}/replayed-runs ${scenario} ${DRAWL_LINUX_SIM} ${DRAWL_LINUX_BUILD}/drawl-sim-record
+                   ${CMAKE_CURRENT_BINARY_DIR}/replayed-runs ${CMAKE_CURRENT_SOURCE_DIR}/${scenario} ${DRAWL_LINUX_SIM} ${DRAWL_LINUX_BUILD}/drawl-sim-record
                    ${DRAWL_WINE_RUN} ${DRAWL_WINEPREFIX} $<TARGET_FILE:drawl-sim> ${DRAWL_DIST_ASI} $<TARGET_FILE:drawl_record_asi>)
   list(APPEND DRAWL_WINE_TESTS wine.replay.${name})
 endforeach()
