@@ -20,8 +20,8 @@ windows: deps
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows
 
-# The release: dist/drawl-VERSION-win64.zip (drawl.asi, the guide, the licence), built by the
-# windows preset with everything else.
+# The release: dist/drawl-VERSION-win64.zip (drawl.asi, the guide, the licence, and the
+# recording build in record/), built by the windows preset with everything else.
 .PHONY: dist
 dist: windows
 	@ls -t dist/drawl-*-win64.zip | head -n 1

@@ -1,7 +1,8 @@
 # The release: drawl.asi (and the recording build, drawl-record.asi) with a version resource
 # and without the runtime's debug sections, the same bytes from any build folder, and
-# dist/drawl-VERSION-win64.zip holding drawl.asi with the player's guide and the licence. The
-# version is the project's, set once in CMakeLists.txt.
+# dist/drawl-VERSION-win64.zip holding drawl.asi with the player's guide and the licence, and
+# the recording build in a folder of its own. The version is the project's, set once in
+# CMakeLists.txt.
 # Included from cmake/windows.cmake, after drawl.asi, its copy in dist/ and the wine tests.
 
 # --- The version resource
@@ -44,7 +45,9 @@ set(DRAWL_RELEASE_TEXTS ${CMAKE_CURRENT_BINARY_DIR}/release)
 configure_file(docs/guide.txt.in ${DRAWL_RELEASE_TEXTS}/README.txt @ONLY NEWLINE_STYLE CRLF)
 configure_file(LICENSE ${DRAWL_RELEASE_TEXTS}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 
-# Packed from dist/drawl.asi, the very file the wine tests run.
+# Packed from dist/drawl.asi and the recording build, the very files the wine tests run. The
+# recording build waits in record/: unzipped into the game's folder, drawl.asi alone lies
+# beside the script host, so the two are never loaded together.
 set(DRAWL_ZIP ${DRAWL_DIST_DIR}/drawl-${PROJECT_VERSION}-win64.zip)
 add_custom_command(
   OUTPUT ${DRAWL_ZIP}
@@ -52,7 +55,8 @@ add_custom_command(
           drawl.asi=${DRAWL_DIST_ASI}
           README.txt=${DRAWL_RELEASE_TEXTS}/README.txt
           LICENSE.txt=${DRAWL_RELEASE_TEXTS}/LICENSE.txt
-  DEPENDS $<TARGET_FILE:drawl_asi> ${DRAWL_RELEASE_TEXTS}/README.txt
+          record/drawl-record.asi=$<TARGET_FILE:drawl_record_asi>
+  DEPENDS $<TARGET_FILE:drawl_asi> drawl_record_asi ${DRAWL_RELEASE_TEXTS}/README.txt
           ${DRAWL_RELEASE_TEXTS}/LICENSE.txt ${CMAKE_CURRENT_SOURCE_DIR}/tools/make-zip.sh
   COMMENT "dist/drawl-${PROJECT_VERSION}-win64.zip")
 add_custom_target(drawl_zip ALL DEPENDS ${DRAWL_ZIP})
@@ -86,14 +90,15 @@ add_test(NAME release.no_function_names
 
 add_test(NAME release.zip
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/release/check-zip.sh ${DRAWL_ZIP} ${DRAWL_DIST_ASI}
-                 ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${PROJECT_VERSION} ${DRAWL_RELEASE_DATE})
+                 $<TARGET_FILE:drawl_record_asi> ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${PROJECT_VERSION}
+                 ${DRAWL_RELEASE_DATE})
 
 add_test(NAME release.changelog
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/release/check-changelog.sh
                  ${CMAKE_CURRENT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_VERSION})
 
-# Two fresh builds in two build folders of different names give the same drawl.asi and zip,
-# and the same as those in dist/.
+# Two fresh builds in two build folders of different names give the same drawl.asi,
+# drawl-record.asi and zip, and the same as those in dist/.
 add_test(NAME release.reproducible
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/release/check-reproducible.sh
                  ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/reproducible

@@ -26,9 +26,21 @@ int32_t pluginEntry(ScriptModule module, uint32_t reason) {
 #include <windows.h>
 
 #if DRAWL_RECORD
+// The C++ runtime inside the recording build mallocs, as the module loads, a reserve for the
+// exceptions thrown when memory runs out (73 KiB), and never frees it: every reload of the
+// scripts would leave one behind. Freed once the module's code has run for the last time; at
+// the process's exit it goes with the process.
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
-    if (reason == DLL_PROCESS_DETACH && reserved) recorder::processEnds();
-    return pluginEntry(module, reason);
+    // A detach with `reserved` set is the process's exit; without, an unload.
+    const bool detaching = reason == DLL_PROCESS_DETACH;
+    if (detaching && reserved) recorder::processEnds();
+    const BOOL result = pluginEntry(module, reason);
+    if (detaching && !reserved) __gnu_cxx::__freeres();
+    return result;
 }
 #else
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Packs files into a zip that is the same, byte for byte, wherever and whenever it is made:
-# the entries in the order given, each under its name as given (flat), dated DATE at midnight
+# the entries in the order given, each under its name as given (a name with a folder in it
+# puts the file in that folder, with no entry for the folder itself), dated DATE at midnight
 # UTC, with the same permissions, and without the extra fields that would carry access and
 # change times or the builder's user and group.
 #   make-zip.sh OUT.zip DATE NAME=FILE...      DATE as YYYY-MM-DD
@@ -14,6 +15,7 @@ trap 'rm -rf "$stage"' EXIT
 names=()
 for entry in "$@"; do
   name=${entry%%=*} file=${entry#*=}
+  mkdir -p "$(dirname "$stage/$name")"
   cp "$file" "$stage/$name"
   chmod 644 "$stage/$name"
   touch -d "$date 00:00:00 UTC" "$stage/$name"

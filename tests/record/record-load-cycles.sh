@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
 # The recording build loaded, run and freed again and again in one process under wine, from a
 # folder of its own: every run leaves a recording that reads to its end, and the load cycles'
-# checks pass. All but one: the recording build's committed memory still grows by tens of KiB
-# a load, with or without its writing thread, an open fault; that check's line is left out
-# until it is found.
+# checks pass, its committed memory's growth among them.
 #   record-load-cycles.sh SOURCE_DIR WORK_DIR SUMMARY WINE_RUN PREFIX SIM_EXE RECORD_ASI
 set -uo pipefail
 
@@ -16,8 +14,7 @@ cp "$sim_exe" "$(dirname "$sim_exe")/ScriptHookRDR2.dll" "$record_asi" "$record_
 "$wine_run" "$prefix" ./drawl-sim.exe --plugin ./drawl-record.asi \
   check-load-cycles "$source_dir/scenarios/fight/demo_ambush.json" >cycles.out 2>&1
 check "the load cycles ran" "1" "$(grep -c ' cycles of load, ' cycles.out)"
-check "the load cycles' checks pass, but for committed memory" "" \
-  "$(grep 'MISSED' cycles.out | grep -v 'committed memory grew')"
+check "the load cycles' checks pass" "" "$(grep 'MISSED' cycles.out)"
 cycles=$(sed -n 's/^ *\([0-9][0-9]*\) cycles of load.*/\1/p' cycles.out)
 check "a recording for each of the ${cycles:-?} runs" "${cycles:-the count of cycles}" \
   "$(ls -- *.drawlrec 2>/dev/null | wc -l)"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds drawl.asi and the release zip twice from the same sources, in two fresh build folders
-# of the windows preset with names of different lengths, and requires both builds, and the
-# files in dist/, to be the same byte for byte.
+# Builds drawl.asi, drawl-record.asi and the release zip that holds both twice from the same
+# sources, in two fresh build folders of the windows preset with names of different lengths,
+# and requires both builds, and the files in dist/, to be the same byte for byte.
 #   check-reproducible.sh SOURCE_DIR WORK_DIR ZIP_NAME DIST_ASI DIST_ZIP
 set -uo pipefail
 
@@ -38,6 +38,7 @@ same() {  # same DESCRIPTION FILE FILE
   fi
 }
 same "the two builds' drawl.asi" "$first/drawl.asi" "$second/drawl.asi"
+same "the two builds' drawl-record.asi" "$first/drawl-record.asi" "$second/drawl-record.asi"
 same "the two builds' zips" "$first/dist/$zip_name" "$second/dist/$zip_name"
 same "drawl.asi in dist/ is the fresh builds'" "$dist_asi" "$first/dist/drawl.asi"
 same "the zip in dist/ is the fresh builds'" "$dist_zip" "$first/dist/$zip_name"

@@ -1,45 +1,42 @@
 #!/usr/bin/env bash
 # Checks a plug-in build's own tables (drawl.asi's, drawl-record.asi's): a 64-bit PE DLL
-# importing exactly ScriptHookRDR2.dll (the host's eight decorated names), KERNEL32.dll (with
-# GetTickCount) and msvcrt.dll (with rand), and exporting nothing.
-#   check-binary.sh OBJDUMP DRAWL_ASI
+# importing exactly the functions that the named sections of the list of imports
+# (tests/wine/plugin-imports.txt) give, and exporting nothing.
+#   check-binary.sh OBJDUMP PLUGIN IMPORTS_LIST SECTION...
 set -uo pipefail
 
-objdump=$1
-asi=$2
+objdump=$1 asi=$2 list=$3
+shift 3
 dump=$("$objdump" -p "$asi") || { echo "cannot read $asi" >&2; exit 1; }
 
 source "$(dirname "$0")/../check.sh"
 
-# The names imported from one DLL, sorted: the lines after its "DLL Name:" up to the blank.
-imports_of() {
-  awk -v dll="$1" '
+# Every import as "DLL NAME": the lines after each "DLL Name:" up to the blank.
+imports() {
+  awk '
     /^\tDLL Name: / { current = $3; next }
     /^$/ { current = "" }
-    current == dll && NF >= 3 && $1 ~ /^[0-9a-f]+$/ { print $3 }' <<<"$dump" | sort
+    current != "" && NF >= 3 && $1 ~ /^[0-9a-f]+$/ { print current, $3 }' <<<"$dump" | LC_ALL=C sort -u
+}
+
+# The lines of the sections named, without comments and blanks.
+listed() {
+  awk -v wanted=" $* " '
+    /^\[.*\]$/ { section = substr($0, 2, length($0) - 2); next }
+    /^#/ || NF == 0 { next }
+    index(wanted, " " section " ") { print $1, $2 }' "$list" | LC_ALL=C sort -u
 }
 
 check "a PE32+ (64-bit) image" "PE32+" "$(grep -o 'PE32+' <<<"$dump" | head -n1)"
 check "a DLL" "DLL" "$(awk '/^Characteristics/ { getline; while ($0 ~ /^\t/) { if ($0 ~ /DLL/) print "DLL"; getline } }' <<<"$dump")"
 
-check "imports exactly ScriptHookRDR2.dll, KERNEL32.dll and msvcrt.dll" \
-  "$(printf '%s\n' KERNEL32.dll ScriptHookRDR2.dll msvcrt.dll)" \
-  "$(awk '/^\tDLL Name: / { print $3 }' <<<"$dump" | sort -u)"
-
-check "imports the host's eight functions under their decorated names, and nothing else of it" \
-  "$(printf '%s\n' \
-      '?getGlobalPtr@@YAPEA_KH@Z' \
-      '?nativeCall@@YAPEA_KXZ' \
-      '?nativeInit@@YAX_K@Z' \
-      '?nativePush64@@YAX_K@Z' \
-      '?scriptRegister@@YAXPEAUHINSTANCE__@@P6AXXZ@Z' \
-      '?scriptUnregister@@YAXPEAUHINSTANCE__@@@Z' \
-      '?scriptWait@@YAXK@Z' \
-      '?worldGetAllPeds@@YAHPEAHH@Z' | sort)" \
-  "$(imports_of ScriptHookRDR2.dll)"
-
-check "takes GetTickCount from KERNEL32.dll" "GetTickCount" "$(imports_of KERNEL32.dll | grep -x GetTickCount)"
-check "takes rand from msvcrt.dll" "rand" "$(imports_of msvcrt.dll | grep -x rand)"
+for section in "$@"; do
+  check "$list has the section [$section]" "[$section]" "$(grep -Fx -m 1 "[$section]" "$list")"
+done
+expected=$(listed "$@") actual=$(imports)
+check "lacks none of the imports that $list's [${*// /] [}] list" "" \
+  "$(LC_ALL=C comm -23 <(echo "$expected") <(echo "$actual"))"
+check "imports nothing they do not list" "" "$(LC_ALL=C comm -13 <(echo "$expected") <(echo "$actual"))"
 
 # The linker writes an export directory for every DLL; it must list nothing.
 exports=$(awk '

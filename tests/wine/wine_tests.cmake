@@ -10,8 +10,11 @@ set(DRAWL_COMPARE_RUNS ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/compare-runs.sh)
 # As both runners see it from the source directory, and print it.
 set(DRAWL_DIST_ASI_RELATIVE dist/drawl.asi)
 
+# What each build imports is listed once, in tests/wine/plugin-imports.txt.
+set(DRAWL_PLUGIN_IMPORTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/plugin-imports.txt)
 add_test(NAME wine.binary_tables
-         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/check-binary.sh ${CMAKE_OBJDUMP} ${DRAWL_DIST_ASI})
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/check-binary.sh ${CMAKE_OBJDUMP} ${DRAWL_DIST_ASI}
+                 ${DRAWL_PLUGIN_IMPORTS} drawl.asi)
 
 # The Linux build's explanations stay out of what players install.
 add_test(NAME wine.no_explain
@@ -117,15 +120,16 @@ foreach(scenario ${DRAWL_SCENARIOS})
 endforeach()
 
 # The load cycles of the recording build in one process, in a folder of their own: every
-# recording reads to its end (the committed memory's growth is left out, an open fault).
+# recording reads to its end, and no handle or memory is left behind.
 add_test(NAME wine.record_load_cycles
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/record/record-load-cycles.sh ${CMAKE_CURRENT_SOURCE_DIR}
                  ${CMAKE_CURRENT_BINARY_DIR}/record-load-cycles ${DRAWL_LINUX_BUILD}/drawl-record-summary
                  ${DRAWL_WINE_RUN} ${DRAWL_WINEPREFIX} $<TARGET_FILE:drawl-sim> $<TARGET_FILE:drawl_record_asi>)
 list(APPEND DRAWL_WINE_TESTS wine.record_load_cycles)
 
-# The recording build's tables: the shipped build's imports and nothing more.
+# The recording build's tables: the shipped build's imports and the recorder's.
 add_test(NAME wine.record_binary_tables
-         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/check-binary.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:drawl_record_asi>)
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/wine/check-binary.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:drawl_record_asi>
+                 ${DRAWL_PLUGIN_IMPORTS} drawl.asi drawl-record.asi)
 
 set_tests_properties(${DRAWL_WINE_TESTS} PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300)
