@@ -116,7 +116,7 @@ file(GLOB DRAWL_TOOLS_SOURCES CONFIGURE_DEPENDS sim/*.cpp)
 list(FILTER DRAWL_TOOLS_SOURCES EXCLUDE REGEX "/sim/main(_windows)?\\.cpp$")
 add_executable(drawl-sim sim/main_windows.cpp ${DRAWL_TOOLS_SOURCES} ${DRAWL_SCENARIO_SOURCES})
 target_include_directories(drawl-sim SYSTEM PRIVATE ${DRAWL_THIRD_PARTY_INCLUDE})
-target_link_libraries(drawl-sim PRIVATE drawl_stand_in_parts)
+target_link_libraries(drawl-sim PRIVATE drawl_stand_in_parts drawl_record_format)
 target_link_options(drawl-sim PRIVATE ${DRAWL_STATIC_RUNTIME})
 add_dependencies(drawl-sim stand_in_host drawl_asi drawl_nocache_asi drawl_record_asi)
 

@@ -17,7 +17,7 @@ uint32_t gIdleCrtState = kCrtRandSeed;
 
 namespace sim {
 
-uint32_t simulatedTickCount() { return host() ? host()->tickCount() : 0; }
+uint32_t simulatedTickCount() { return host() ? host()->systemTickCount() : 0; }
 
 int32_t simulatedRand() {
     if (host()) return host()->crtRand();

@@ -51,6 +51,7 @@ void failUnlessEmpty(StandIn& host, const std::string& error) {
 void runFrames(StandIn& host, const Stage& stage, ScriptContext& context, const std::vector<RunObserver*>& observers) {
     context.start(host.registeredScript());
     host.attachContext(&context);
+    if (!host.enterFirstFrame()) return;
     while (host.offsetMs() < stage.durationMs && host.error().empty()) {
         host.setOnScript(true);
         context.resume();
@@ -58,10 +59,7 @@ void runFrames(StandIn& host, const Stage& stage, ScriptContext& context, const 
         for (RunObserver* observer : observers) failUnlessEmpty(host, observer->frameEnded(host));
         if (!host.error().empty()) break;
         if (context.finished()) return host.fail("scriptMain returned; its loop must never end");
-        // The world goes on without the script until its wait is over (one frame for 0).
-        const uint64_t waitEnd = host.offsetMs() + host.pendingWaitMs();
-        do host.advanceFrame();
-        while (host.offsetMs() < waitEnd);
+        if (!host.passWait()) return;
     }
 }
 
@@ -81,6 +79,7 @@ RunResult runStage(const Stage& stage, PluginLoader& loader, ScriptContext& cont
     StandIn host(stage);
     setCurrentStandIn(&host);
     host.setTracing(options.keepCalls);
+    host.setAnswers(options.answers);
     for (RunObserver* observer : options.observers) host.addObserver(observer);
     host.applyDueChanges();
     RunResult result;
@@ -89,6 +88,7 @@ RunResult runStage(const Stage& stage, PluginLoader& loader, ScriptContext& cont
         result.error = "cannot load the plug-in: " + loadError;
     } else {
         host.setSpeechRecords(loader.mainSpeechRecord(), loader.secondSpeechRecord());
+        if (options.answers) options.answers->pluginLoaded(loader);
         runLoaded(host, stage, loader, context, options, result);
         const size_t callsBeforeUnload = host.hostCalls().size();
         loader.unload();
@@ -98,6 +98,7 @@ RunResult runStage(const Stage& stage, PluginLoader& loader, ScriptContext& cont
         }
         result.error = host.error();
     }
+    if (options.answers) result.notes = options.answers->notes();
     result.speech = host.speech();
     result.hostCalls = host.hostCalls();
     result.trace = host.trace();

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "emulator/host_answers.h"
 #include "emulator/plugin_loader.h"
 #include "emulator/run_observer.h"
 #include "emulator/stage.h"
@@ -41,6 +43,9 @@ struct TestSeen {
 struct RunOptions {
     bool keepCalls = false;               // keep every native call in the result (for tests)
     std::vector<RunObserver*> observers;  // attached for the run, in the process that runs it
+    HostAnswers* answers = nullptr;       // answers the plug-in instead of the stage's world
+    // A keyframe's state the plug-in's script takes its loop up from (platforms that resume()).
+    std::span<const uint8_t> resumeState;
 };
 
 struct RunResult {
@@ -50,6 +55,7 @@ struct RunResult {
     std::vector<BlockVerdict> verdicts;  // in tick order, for the blocks an observer was asked about
     std::vector<TestSeen> testsSeen;     // block by block, for a recorder asked to collect them
     std::string error;  // empty when the run went through
+    std::vector<std::string> notes;  // what the answers from elsewhere had to say of the run
     uint64_t frames = 0;
     uint64_t ticks = 0;
     uint64_t nativeCalls = 0;  // every call the stand-in answered
@@ -64,6 +70,8 @@ public:
     virtual RunResult run(const Stage& stage, const RunOptions& options) = 0;
     // Whether its plug-in says which block asked for each line and why lines did not come.
     virtual bool explains() const { return false; }
+    // Whether its plug-in can take its loop up from a keyframe's state.
+    virtual bool resumes() const { return false; }
 };
 
 // A run's result as text and back, for runs in a child process: every byte of every text

@@ -111,6 +111,7 @@ std::string serializeResult(const RunResult& r) {
         out.kind('U').number(t.block).text(t.path).text(t.stop).number(t.values[0]).number(t.values[1]);
         out.flag(t.varied[0]).flag(t.varied[1]);
     }
+    for (const std::string& note : r.notes) out.kind('N').text(note);
     out.kind('F').number(r.frames).number(r.ticks).number(r.nativeCalls).text(r.error);
     return out.take();
 }
@@ -142,6 +143,8 @@ RunResult deserializeResult(const std::string& text) {
                 TestSeen& t = r.testsSeen.emplace_back();
                 in.number(t.block).text(t.path).text(t.stop).number(t.values[0]).number(t.values[1]);
                 in.flag(t.varied[0]).flag(t.varied[1]);
+            } else if (kind == 'N') {
+                in.text(r.notes.emplace_back());
             } else if (kind == 'F') {
                 in.number(r.frames).number(r.ticks).number(r.nativeCalls).text(r.error);
                 in.end();

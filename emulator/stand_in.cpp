@@ -55,6 +55,35 @@ void StandIn::advanceFrame() {
     applyDueChanges();
 }
 
+bool StandIn::passWait() {
+    if (answers_) {
+        FrameClock clock;
+        if (!answers_->nextFrame(*this, clock)) return false;
+        ++frame_;
+        followClock(clock);
+        return true;
+    }
+    const uint64_t waitEnd = offsetMs_ + pendingWaitMs_;
+    do advanceFrame();
+    while (offsetMs_ < waitEnd);
+    return true;
+}
+
+bool StandIn::enterFirstFrame() {
+    if (!answers_) return true;
+    FrameClock clock;
+    if (!answers_->nextFrame(*this, clock)) return false;
+    followClock(clock);
+    return true;
+}
+
+// The stand-in's clocks are its start values plus the game time.
+void StandIn::followClock(const FrameClock& clock) {
+    offsetMs_ = clock.offsetMs;
+    gameTimerStart_ = clock.gameTimer - static_cast<uint32_t>(offsetMs_);
+    tickCountStart_ = clock.tickCount - static_cast<uint32_t>(offsetMs_);
+}
+
 void StandIn::applyDueChanges() {
     while (nextChange_ < stage_.changes.size() && stage_.changes[nextChange_].atMs <= offsetMs_) {
         const TimedChange& change = stage_.changes[nextChange_];
@@ -84,7 +113,9 @@ int32_t StandIn::gameRandom(int32_t min, int32_t max) {
 
 int32_t StandIn::crtRand() {
     int32_t value = 0;
-    if (!world_.crtQueue.empty()) {
+    if (answers_) {
+        value = answers_->answerRand(*this);
+    } else if (!world_.crtQueue.empty()) {
         value = world_.crtQueue.front();
         world_.crtQueue.erase(world_.crtQueue.begin());
     } else {
@@ -93,6 +124,8 @@ int32_t StandIn::crtRand() {
     for (RunObserver* observer : observers_) observer->crtRandDrawn(*this, value);
     return value;
 }
+
+uint32_t StandIn::systemTickCount() { return answers_ ? answers_->answerTickCount(*this) : tickCount(); }
 
 void StandIn::removeObserver(RunObserver* observer) {
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
@@ -136,6 +169,7 @@ void StandIn::recordWait(uint32_t milliseconds) {
 }
 
 void StandIn::scriptWait(uint32_t milliseconds) {
+    if (answers_) answers_->waitAsked(*this, milliseconds);
     recordWait(milliseconds);
     notifyHostFunction("scriptWait", milliseconds);
     if (milliseconds == 0) ++tickIndex_;
@@ -182,9 +216,13 @@ uint64_t* StandIn::nativeCall() {
     if (tracing_) trace_.push_back({frame_, tickIndex_, callHash_, args_});
     ++nativeCalls_;
     answering_ = def;
-    answer_ = world_.faults.nullResults.count(callHash_) ? nullptr : results_;
     linesBeforeAnswer_ = speech_.size();
-    def->handler(*this, args_, results_);
+    if (answers_) {
+        answer_ = answers_->answerCall(*this, *def, args_, results_);
+    } else {
+        answer_ = world_.faults.nullResults.count(callHash_) ? nullptr : results_;
+        def->handler(*this, args_, results_);
+    }
     for (RunObserver* observer : observers_) observer->nativeCalled(*this, callHash_);
     traceAnswered();
     return answer_;
@@ -203,6 +241,7 @@ void StandIn::notifyHostFunction(const char* function, int64_t value) const {
 
 uint64_t* StandIn::getGlobalPtr(int32_t index) {
     notifyHostFunction("getGlobalPtr", index);
+    if (answers_) return answers_->answerGlobal(*this, index);
     if (world_.faults.nullGlobal) return nullptr;
     uint64_t& cell = globals_[index];
     if (index == kStandingGlobal) cell = kGlobalHighNoise | static_cast<uint32_t>(world_.readings.standing);
@@ -211,6 +250,7 @@ uint64_t* StandIn::getGlobalPtr(int32_t index) {
 
 int32_t StandIn::worldGetAllPeds(int32_t* peds, int32_t capacity) {
     notifyHostFunction("worldGetAllPeds", capacity);
+    if (answers_) return answers_->answerPeds(*this, peds, capacity);
     std::vector<int32_t> listed;
     const bool playerFirst = world_.player.listed && !world_.player.listedLast;
     if (playerFirst) listed.push_back(world_.player.handle);

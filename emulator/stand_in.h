@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "emulator/crt_rand.h"
+#include "emulator/host_answers.h"
 #include "emulator/plugin_loader.h"
 #include "emulator/run_observer.h"
 #include "emulator/stage.h"
@@ -57,12 +58,19 @@ public:
     uint64_t frame() const { return frame_; }
     uint64_t tickIndex() const { return tickIndex_; }
     void advanceFrame();
+    // Lets the world go on without the script until its wait is over (one frame for 0); with
+    // answers from elsewhere, to their next frame. False when they have none: the run is over.
+    bool passWait();
+    // With answers from elsewhere, takes their first frame; false when they have none.
+    bool enterFirstFrame();
     // Applies the timeline's changes that are due at the current game time.
     void applyDueChanges();
 
     // --- Randomness
     int32_t gameRandom(int32_t min, int32_t max);
     int32_t crtRand();
+    // What the operating system's GetTickCount answers the plug-in.
+    uint32_t systemTickCount();
 
     // --- The host's functions
     void scriptRegister(ScriptModule module, ScriptFunction function);
@@ -82,6 +90,8 @@ public:
     }
     void setOnScript(bool onScript) { onScript_ = onScript; }
     void setTracing(bool tracing) { tracing_ = tracing; }
+    // Every answer from `answers` instead of the world (null: the world's).
+    void setAnswers(HostAnswers* answers) { answers_ = answers; }
     // Observers see the run as it happens, in the order they were added.
     void addObserver(RunObserver* observer) { observers_.push_back(observer); }
     void removeObserver(RunObserver* observer);
@@ -113,6 +123,7 @@ public:
 private:
     void traceAnswered();
     void notifyHostFunction(const char* function, int64_t value) const;
+    void followClock(const FrameClock& clock);
 
     const Stage& stage_;
     World world_;
@@ -139,6 +150,7 @@ private:
     ScriptContext* context_ = nullptr;
     bool onScript_ = false;
     bool tracing_ = false;
+    HostAnswers* answers_ = nullptr;
     std::vector<RunObserver*> observers_;
     int32_t currentBlock_ = 0;
     uint32_t pendingWaitMs_ = 0;

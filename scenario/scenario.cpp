@@ -516,17 +516,6 @@ std::vector<SimPed*> pedsNamed(World& world, const std::string& name) {
     return world.family(name);
 }
 
-// The groups, models, weapons and controls the plug-in knows, by the game's names, where the
-// file gave the hash no name of its own.
-void addPluginsNames(HashNames& names) {
-    for (const NameKind kind : {NameKind::group, NameKind::model, NameKind::weapon}) {
-        for (const std::string_view known : knownNames(kind)) names.emplace(joaat(known), std::string(known));
-    }
-    for (const AskedControl& control : askedControls()) {
-        if (!control.name.empty()) names.emplace(control.hash, std::string(control.name));
-    }
-}
-
 // One timeline entry's changes (also the validation, run once at load on a scratch world).
 void applyEntry(const json& changes, const std::string& path, const Reading& reading) {
     World& world = reading.world;
@@ -656,6 +645,17 @@ void checkMomentsWithinRun(const Scenario& s) {
 }
 
 }  // namespace
+
+// The groups, models, weapons and controls the plug-in knows, by the game's names, where the
+// file gave the hash no name of its own.
+void addPluginsNames(HashNames& names) {
+    for (const NameKind kind : {NameKind::group, NameKind::model, NameKind::weapon}) {
+        for (const std::string_view known : knownNames(kind)) names.emplace(joaat(known), std::string(known));
+    }
+    for (const AskedControl& control : askedControls()) {
+        if (!control.name.empty()) names.emplace(control.hash, std::string(control.name));
+    }
+}
 
 Scenario parseScenario(const std::string& text, const std::string& file) {
     Scenario s;

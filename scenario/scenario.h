@@ -76,6 +76,10 @@ struct Scenario : Stage {
 Scenario loadScenarioFile(const std::string& file);
 Scenario parseScenario(const std::string& text, const std::string& file);
 
+// The groups, models, weapons and controls the plug-in knows, by the game's names, where
+// `names` gives the hash no name of its own.
+void addPluginsNames(HashNames& names);
+
 // Applies one validated timeline entry's changes to the world.
 void applyChanges(World& world, const TimelineEntry& entry);
 

@@ -16,6 +16,7 @@ namespace {
 
 const char* const kUsage = R"(usage: drawl-sim run [--svg OUT.svg] [--trace OUT.jsonl [--trace-from MS] [--trace-to MS]] FILE...
        drawl-sim run FILE... --why LINE [--from MS] [--to MS]
+       drawl-sim replay [--by-question] [--from MS] [--svg OUT.svg] [--trace OUT.jsonl] [--why LINE [--to MS]] FILE...
        drawl-sim list [FILE...]
        drawl-sim lines [LINE [FILE...]]
        drawl-sim triggers [FILE...]
@@ -30,6 +31,28 @@ run    Runs each scenario FILE (or every .json file under a folder) against a fr
        tick, line, voice, speech record) and whether each expectation was met. A run of
        more than a minute of game time shows its progress on standard error when that is a
        terminal.
+replay Runs the drawl plug-in against a recording of a player's game (.drawlrec, made by
+       drawl-record.asi or drawl-sim-record; a recording in several files takes them all, in
+       order): every call the plug-in makes must be the recorded one (the function and its
+       arguments, pointers as the place they lead to), and is answered as the game answered
+       it, both clocks and rand() included. Prints the lines said as run does (game time since
+       the recording's first keyframe; a frame is one resume of the script). At the first call
+       that differs it prints the frame, the game time, the call's number, the recorded call
+       against the asked one and the calls just before. Peds are named by handle, and by
+       model once the plug-in has asked it, as in 'ped 0x104 (model 0x...)'. Options as for
+       run; --from MS starts at the last keyframe at or before MS (and --why's window with
+       it): the Linux build takes the plug-in's state up from it, drawl-sim.exe starts only at
+       the recording's start. A recording from another drawl version says so and replays all
+       the same. Exit status: 0 every call as recorded to the recording's end, or to the last
+       whole chunk of a file cut short (a game that crashed leaves one; a note says where it
+       ends); 1 a call differs or the run failed; 2 no recording, unreadable, or damaged (the
+       chunks before the damaged one are replayed first, and a note names it).
+       --by-question, for a plug-in changed since the recording: each question is answered
+       from the recording's answers to the same question in the same frame (the stretch
+       between two waits), random draws, rand() and tick counts by their order in the frame;
+       a question never answered there is answered zero (a tick count by the frame's clock).
+       It lists each such question with how often it was asked, says where the plug-in's waits
+       no longer line up with the recording's, and marks the result approximate.
 list   Prints each scenario file (the bundled ones under scenarios/ by default) with its
        one-line title.
 lines  Prints every line the plug-in can say, with its family and the trigger that says it.
@@ -236,6 +259,42 @@ int askingOrderMain(const std::vector<std::string>& args, Platform& platform) {
     return askingOrderCommand(request, platform);
 }
 
+std::string takeReplayFrom(const std::string& value, ReplayRequest& request) {
+    if (!readMs(value, request.fromMs)) return "--from needs a number of ms, got '" + value + "'";
+    request.run.why.window.fromMs = request.fromMs;
+    return {};
+}
+
+int replayMain(const std::vector<std::string>& args, Platform& platform) {
+    ReplayRequest request;
+    RunRequest& run = request.run;
+    std::set<std::string> given;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const ValueOption* option = runOption(arg);
+        if (option || arg == "--from") {
+            if (!given.insert(arg).second) return usageError(arg + " is given twice: give it once");
+            if (i + 1 >= args.size()) return usageError(arg + " needs a value");
+            const std::string& value = args[++i];
+            const std::string error = option && arg != "--from" ? option->take(value, run) : takeReplayFrom(value, request);
+            if (!error.empty()) return usageError(error);
+        } else if (arg == "--by-question") {
+            request.byQuestion = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usageError("unknown option '" + arg + "'");
+        } else {
+            run.paths.push_back(arg);
+        }
+    }
+    if (run.paths.empty()) return usageError("replay needs a recording file");
+    if ((given.count("--trace-from") || given.count("--trace-to")) && run.tracePath.empty()) {
+        return usageError("--trace-from and --trace-to need --trace");
+    }
+    if (std::string error; !checkWhyRequest(run.why, platform, error)) return usageError(error);
+    if (run.why.line) run.watch.whyBlocks = whyBlocksOf(*run.why.line);
+    return replayCommand(request, platform);
+}
+
 struct Command {
     const char* name;
     int (*main)(const std::vector<std::string>& args, Platform& platform);
@@ -243,6 +302,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"run", runMain},
+    {"replay", replayMain},
     {"list", listMain},
     {"lines", linesMain},
     {"triggers", triggersMain},

@@ -20,6 +20,13 @@ struct RunRequest {
     WhyRequest why;         // no line for no explanation
 };
 
+// What `drawl-sim replay` was asked for: the recording as the one path, and the outputs of run.
+struct ReplayRequest {
+    RunRequest run;
+    uint32_t fromMs = 0;  // starts at the last keyframe at or before this game time
+    bool byQuestion = false;  // each question answered from its frame's answers, for a changed plug-in
+};
+
 // What `drawl-sim asking-order` was asked for.
 struct AskingOrderRequest {
     std::string dir;                 // the pin's folder
@@ -28,6 +35,7 @@ struct AskingOrderRequest {
 };
 
 int runCommand(const RunRequest& request, Platform& platform);
+int replayCommand(const ReplayRequest& request, Platform& platform);
 int listCommand(const std::vector<std::string>& paths);
 int linesCommand();
 int restsCommand();

@@ -124,6 +124,8 @@ void printDescription(std::ostream& out, const std::string& description) {
     if (!line.empty()) out << "   " << line << "\n";
 }
 
+}  // namespace
+
 void printTimeline(std::ostream& out, const RunResult& result) {
     if (result.speech.empty()) {
         out << "   no lines said\n";
@@ -140,8 +142,6 @@ void printTimeline(std::ostream& out, const RunResult& result) {
         out << line << "\n";
     }
 }
-
-}  // namespace
 
 std::vector<ExpectationOutcome> checkExpectations(const Scenario& scenario, const RunResult& result) {
     std::vector<ExpectationOutcome> outcomes;

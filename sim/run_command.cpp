@@ -6,17 +6,12 @@
 #include <optional>
 #include <set>
 
-#if !defined(_WIN32)
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "scenario/printable.h"
 #include "scenario/scenario_checks.h"
 #include "sim/commands.h"
 #include "sim/progress.h"
+#include "sim/run_outputs.h"
 #include "sim/scenario_files.h"
-#include "sim/svg_timeline.h"
 
 namespace sim {
 
@@ -31,62 +26,6 @@ struct Tally {
     size_t unwritten = 0;  // pictures or traces that could not be written
     int exitStatus() const { return refused || unwritten ? 2 : missed ? 1 : 0; }
 };
-
-// Where a path leads once its links and dots are resolved, as far as it exists.
-fs::path resolved(const std::string& path) {
-    std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    fs::path canonical = fs::weakly_canonical(absolute, error);
-    return error ? absolute.lexically_normal() : canonical;
-}
-
-// Whether two paths name one file: the same device and inode when both exist, so another
-// spelling or a hard link is caught; the same resolved path when one is yet to be written.
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
-    return resolved(a) == resolved(b);
-}
-
-// Whether `path` is the file standard input is redirected from, by device and inode. Under
-// wine a redirected standard input tells no volume, so the Windows build cannot tell it.
-bool isStandardInput([[maybe_unused]] const std::string& path) {
-#if defined(_WIN32)
-    return false;
-#else
-    struct stat in {}, out{};
-    return fstat(STDIN_FILENO, &in) == 0 && stat(path.c_str(), &out) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
-#endif
-}
-
-// A file the run writes, by the option that asked for it.
-struct Output {
-    const char* option;
-    std::string path;
-};
-
-// Why an output would destroy what the run reads or another output; empty when none would.
-std::string clashOf(const std::vector<Output>& outputs, const std::vector<std::string>& files) {
-    for (size_t i = 0; i < outputs.size(); ++i) {
-        const Output& out = outputs[i];
-        const std::string named = std::string(out.option) + " " + out.path;
-        for (const std::string& file : files) {
-            if (file == "-" && isStandardInput(out.path)) {
-                return named + " is the file standard input reads the scenario from: it would be overwritten (name another file)";
-            }
-            if (file != "-" && sameFile(out.path, file)) {
-                return named + " is the scenario file " + file + ": it would be overwritten (name another file)";
-            }
-        }
-        for (size_t j = 0; j < i; ++j) {
-            if (sameFile(outputs[j].path, out.path)) {
-                return std::string(outputs[j].option) + " " + outputs[j].path + " and " + named +
-                       " are one file: one would overwrite the other (give each its own name)";
-            }
-        }
-    }
-    return {};
-}
 
 // Several pictures go into the folder OUT, as does one when OUT is a folder already.
 bool picturesInFolder(const std::string& out, const std::vector<std::string>& files) {
@@ -126,25 +65,6 @@ std::string pictureFolderError(const std::string& out, const std::vector<std::st
     return created ? "cannot create the folder " + out + ": " + created.message() : "";
 }
 
-struct TraceFile {
-    std::FILE* file = nullptr;
-    bool owned = false;
-    ~TraceFile() {
-        if (owned) std::fclose(file);
-    }
-};
-
-bool openTrace(const std::string& path, TraceFile& trace) {
-    if (path.empty()) return true;
-    if (path == "-") {
-        trace.file = stdout;
-        return true;
-    }
-    trace.file = std::fopen(path.c_str(), "wb");
-    trace.owned = trace.file != nullptr;
-    return trace.owned;
-}
-
 // A window of the command line that starts after the run's last frame is refused as the
 // same window in the file would be, for this file alone.
 bool windowsReachRun(const RunRequest& request, const Scenario& scenario) {
@@ -162,20 +82,6 @@ bool windowsReachRun(const RunRequest& request, const Scenario& scenario) {
         return false;
     }
     return true;
-}
-
-// The run start and end records go through the trace's stream in this process; a write that
-// failed there is the run's failure as much as one the run itself saw.
-void checkTraceWritten(std::FILE* trace, const std::string& path, RunResult& result) {
-    if (!trace || !std::ferror(trace) || !result.error.empty()) return;
-    result.error = "the trace could not be written to " + (path == "-" ? std::string("standard output") : path);
-}
-
-bool drawPicture(const std::string& path, const Scenario& scenario, const RunResult& result) {
-    std::string error;
-    if (writeSvgTimeline(path, scenario, result, checkExpectations(scenario, result), error)) return true;
-    std::cerr << "drawl-sim: " << path << ": " << error << "\n";
-    return false;
 }
 
 }  // namespace
@@ -207,7 +113,7 @@ int runCommand(const RunRequest& request, Platform& platform) {
     // Every output is checked before anything is made or opened for writing.
     std::string outputError;
     const std::vector<std::string> pictures = picturePaths(request.svgPath, files, outputError);
-    if (outputError.empty()) outputError = clashOf(outputsOf(request, pictures), files);
+    if (outputError.empty()) outputError = clashOf(outputsOf(request, pictures), files, "scenario");
     if (outputError.empty()) outputError = pictureFolderError(request.svgPath, files);
     if (!outputError.empty()) return usageError(outputError);
     TraceFile trace;

@@ -27,6 +27,8 @@ RunResult runWatched(Platform& platform, const Scenario& scenario, const WatchOp
     std::optional<ProgressLine> progress;
     if (watch.progress) progress.emplace(scenario.file, scenario.durationMs);
     RunOptions options;
+    options.answers = watch.answers;
+    options.resumeState = watch.resumeState;
     if (!watch.whyBlocks.empty() || watch.collectTests) options.observers.push_back(&why);
     if (trace) options.observers.push_back(&*trace);
     if (progress) options.observers.push_back(&*progress);

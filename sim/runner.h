@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ostream>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct WatchOptions {
     bool progress = false;        // redraws a progress line on standard error
     std::set<int32_t> whyBlocks;  // blocks to keep a verdict of for every tick (Linux build)
     bool collectTests = false;    // keep every block's tests in their asking order (Linux build)
+    HostAnswers* answers = nullptr;  // a replay's answers in place of the scenario's world
+    std::span<const uint8_t> resumeState;  // a keyframe's state to take the plug-in's loop up from
 };
 
 // Runs the scenario on the platform, watched as the options ask.
@@ -33,6 +36,9 @@ struct ExpectationOutcome {
     std::string detail;
 };
 std::vector<ExpectationOutcome> checkExpectations(const Scenario& scenario, const RunResult& result);
+
+// Prints each line the run said with its times, voice and record.
+void printTimeline(std::ostream& out, const RunResult& result);
 
 // Prints the timeline and the expectations; true when the run went through and all were met.
 bool printReport(std::ostream& out, const Scenario& scenario, const RunResult& result);

@@ -54,6 +54,7 @@ sim::RunResult resultOfEveryByte() {
     r.testsSeen.push_back({-3, everyByte(9), everyByte(10), {0.1, -1e300}, {true, false}});
     r.testsSeen.push_back({1, "", "", {0, 66}, {false, true}});
     r.error = everyByte(7);
+    r.notes = {everyByte(11), "", everyByte(12)};
     r.frames = most;
     r.ticks = most - 1;
     r.nativeCalls = most - 2;
@@ -69,6 +70,7 @@ TEST(ResultTransfer, EveryByteOfEveryTextAndEveryNumberComesBackAsItWent) {
     expectSameRecords(sent.verdicts, received.verdicts);
     expectSameRecords(sent.testsSeen, received.testsSeen);
     EXPECT_EQ(received.error, sent.error);
+    EXPECT_EQ(received.notes, sent.notes);
     EXPECT_EQ(received.frames, sent.frames);
     EXPECT_EQ(received.ticks, sent.ticks);
     EXPECT_EQ(received.nativeCalls, sent.nativeCalls);

@@ -10,6 +10,7 @@
 #include "core/shared_state.h"
 #include "core/speech.h"
 #include "emulator/linux/ucontext_script.h"
+#include "keyframe/resume.h"
 
 extern "C" int32_t drawlEntry(ScriptModule module, uint32_t reason);
 
@@ -62,6 +63,12 @@ std::string readAll(int fd) {
 }  // namespace
 
 RunResult runLinkedPlugin(const Stage& stage, const RunOptions& options) {
+    std::string error;
+    if (!resumeFromKeyframe(options.resumeState, error)) {
+        RunResult refused;
+        refused.error = "the keyframe's state cannot be taken up: " + error;
+        return refused;
+    }
     LinkedPluginLoader loader;
     UcontextScript context;
     return runStage(stage, loader, context, options);

@@ -11,6 +11,7 @@ class LinuxPlatform : public Platform {
 public:
     RunResult run(const Stage& stage, const RunOptions& options) override;
     bool explains() const override { return true; }
+    bool resumes() const override { return true; }
 };
 
 // Runs `stage` in this process (the plug-in's state is whatever it is now).

@@ -107,6 +107,18 @@ add_test(NAME wine.recorded_runs
                  ${DRAWL_WINEPREFIX} $<TARGET_FILE:drawl-sim> ${DRAWL_DIST_ASI} $<TARGET_FILE:drawl_record_asi>)
 list(APPEND DRAWL_WINE_TESTS wine.recorded_runs)
 
+# Every bundled scenario, recorded by drawl-record.asi under wine and by the Linux recording
+# build, replays against the shipped drawl.asi under wine and on Linux with the recorded run's
+# lines and calls.
+foreach(scenario ${DRAWL_SCENARIOS})
+  get_filename_component(name ${scenario} NAME_WE)
+  add_test(NAME wine.replay.${name}
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/replay/replayed-runs.sh wine ${CMAKE_CURRENT_SOURCE_DIR}
+                   ${CMAKE_CURRENT_BINARY_DIR}/replayed-runs ${CMAKE_CURRENT_SOURCE_DIR}/${scenario} ${DRAWL_LINUX_SIM} ${DRAWL_LINUX_BUILD}/drawl-sim-record
+                   ${DRAWL_WINE_RUN} ${DRAWL_WINEPREFIX} $<TARGET_FILE:drawl-sim> ${DRAWL_DIST_ASI} $<TARGET_FILE:drawl_record_asi>)
+  list(APPEND DRAWL_WINE_TESTS wine.replay.${name})
+endforeach()
+
 # The load cycles of the recording build in one process, in a folder of their own: every
 # recording reads to its end, and no handle or memory is left behind.
 add_test(NAME wine.record_load_cycles

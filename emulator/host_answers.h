@@ -1,0 +1,44 @@
+// Answers for the plug-in from elsewhere than the stand-in's world: a replay answers every
+// call from a recording, in the recording's order, and its frames follow the recording's
+// clocks. The stand-in still counts frames and ticks, keeps the speech requests and tells
+// its observers; each method may end the run with host.fail.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "emulator/natives.h"
+#include "emulator/plugin_loader.h"
+
+namespace sim {
+
+class StandIn;
+
+// When a frame runs: game time since the run began, and both clocks.
+struct FrameClock {
+    uint64_t offsetMs = 0;
+    uint32_t gameTimer = 0;
+    uint32_t tickCount = 0;
+};
+
+class HostAnswers {
+public:
+    virtual ~HostAnswers() = default;
+    // The plug-in is loaded: where its cells are, for pointers to be named by them.
+    virtual void pluginLoaded(const PluginLoader& loader) = 0;
+    // The clock of the next frame the script runs in; false when there is none: the run is over.
+    virtual bool nextFrame(StandIn& host, FrameClock& clock) = 0;
+    // Answers a native in `results` (and through its pointers); null for no result.
+    virtual uint64_t* answerCall(StandIn& host, const NativeDef& def, const NativeArgs& args, uint64_t* results) = 0;
+    virtual uint64_t* answerGlobal(StandIn& host, int32_t index) = 0;
+    virtual int32_t answerPeds(StandIn& host, int32_t* peds, int32_t capacity) = 0;
+    virtual uint32_t answerTickCount(StandIn& host) = 0;
+    virtual int32_t answerRand(StandIn& host) = 0;
+    // The script asks to wait, before it hands control back.
+    virtual void waitAsked(StandIn& host, uint32_t milliseconds) = 0;
+    // What the answers have to say of the run, for its report, once it is over.
+    virtual std::vector<std::string> notes() const { return {}; }
+};
+
+}  // namespace sim
