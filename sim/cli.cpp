@@ -287,6 +287,7 @@ int replayMain(const std::vector<std::string>& args, Platform& platform) {
         }
     }
     if (run.paths.empty()) return usageError("replay needs a recording file");
+    if (run.paths.size() > 1) return usageError("replay takes one recording file: a recording is one file");
     if ((given.count("--trace-from") || given.count("--trace-to")) && run.tracePath.empty()) {
         return usageError("--trace-from and --trace-to need --trace");
     }

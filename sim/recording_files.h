@@ -1,6 +1,5 @@
-// The files of one recording, read as one stream of records in the order of their segments
-// (each file's header numbers its own): a file whose segment goes on in the next file is
-// followed by the next one.
+// A recording's file, read as one stream of records. A recording is one file: the command line
+// hands over exactly one.
 #pragma once
 
 #include <cstdio>
@@ -34,7 +33,6 @@ public:
 
 private:
     bool open(size_t index);
-    void sortBySegment();
 
     std::vector<std::string> paths_;
     size_t at_ = 0;

@@ -133,7 +133,6 @@ std::string endingNote(const recording::ReadReport& report, const std::string& p
         return path + " is cut short at chunk " + std::to_string(report.chunk) + " (byte " + std::to_string(report.offset) +
                "), before its end: the replay went through the " + whole;
     case Ending::damaged: return path + " is damaged: " + report.message + "; the replay went through the " + whole;
-    case Ending::continues: return "the recording goes on after " + path + " in a file not named; the replay went through it";
     default: return {};
     }
 }

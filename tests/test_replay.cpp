@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "emulator/linux/linux_platform.h"
-#include "record/segment_files.h"
+#include "record/recording_file.h"
 #include "record/writer.h"
 #include "sim/question_answers.h"
 #include "sim/recording_files.h"
@@ -27,7 +27,7 @@ std::vector<std::string> writeShortRecording(const std::string& name) {
     const fs::path folder = fs::temp_directory_path() / ("drawl-replay-" + name);
     fs::remove_all(folder);
     fs::create_directories(folder);
-    recording::SegmentFiles files(folder.string());
+    recording::RecordingFile files(folder.string());
     recording::WriterSettings settings;
     settings.drawlVersion = "0.9.0";
     recording::Writer writer(files, settings);
