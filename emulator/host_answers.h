@@ -1,7 +1,9 @@
 // Answers for the plug-in from elsewhere than the stand-in's world: a replay answers every
 // call from a recording, in the recording's order, and its frames follow the recording's
-// clocks. The stand-in still counts frames and ticks, keeps the speech requests and tells
-// its observers; each method may end the run with host.fail.
+// clocks. The stand-in still counts frames and ticks, plays the speech requests and tells its
+// observers. The answers may live in another module than the stand-in (drawl-sim.exe and the
+// stand-in DLL): they read it through its inline readings alone, and a failure they find is
+// handed back through failure().
 #pragma once
 
 #include <cstdint>
@@ -37,6 +39,10 @@ public:
     virtual int32_t answerRand(StandIn& host) = 0;
     // The script asks to wait, before it hands control back.
     virtual void waitAsked(StandIn& host, uint32_t milliseconds) = 0;
+    // A call the stand-in plays with its own handler once answered: a speech request.
+    virtual bool playedByStandIn(const NativeDef& def) const = 0;
+    // Why the run must stop, once an answer found it must; empty until then.
+    virtual const std::string& failure() const = 0;
     // What the answers have to say of the run, for its report, once it is over.
     virtual std::vector<std::string> notes() const { return {}; }
 };

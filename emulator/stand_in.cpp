@@ -77,6 +77,10 @@ bool StandIn::enterFirstFrame() {
     return true;
 }
 
+void StandIn::failOnAnswers() {
+    if (answers_ && !answers_->failure().empty()) fail(answers_->failure());
+}
+
 // The stand-in's clocks are its start values plus the game time.
 void StandIn::followClock(const FrameClock& clock) {
     offsetMs_ = clock.offsetMs;
@@ -115,6 +119,7 @@ int32_t StandIn::crtRand() {
     int32_t value = 0;
     if (answers_) {
         value = answers_->answerRand(*this);
+        failOnAnswers();
     } else if (!world_.crtQueue.empty()) {
         value = world_.crtQueue.front();
         world_.crtQueue.erase(world_.crtQueue.begin());
@@ -125,7 +130,12 @@ int32_t StandIn::crtRand() {
     return value;
 }
 
-uint32_t StandIn::systemTickCount() { return answers_ ? answers_->answerTickCount(*this) : tickCount(); }
+uint32_t StandIn::systemTickCount() {
+    if (!answers_) return tickCount();
+    const uint32_t value = answers_->answerTickCount(*this);
+    failOnAnswers();
+    return value;
+}
 
 void StandIn::removeObserver(RunObserver* observer) {
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
@@ -169,7 +179,10 @@ void StandIn::recordWait(uint32_t milliseconds) {
 }
 
 void StandIn::scriptWait(uint32_t milliseconds) {
-    if (answers_) answers_->waitAsked(*this, milliseconds);
+    if (answers_) {
+        answers_->waitAsked(*this, milliseconds);
+        failOnAnswers();
+    }
     recordWait(milliseconds);
     notifyHostFunction("scriptWait", milliseconds);
     if (milliseconds == 0) ++tickIndex_;
@@ -219,6 +232,8 @@ uint64_t* StandIn::nativeCall() {
     linesBeforeAnswer_ = speech_.size();
     if (answers_) {
         answer_ = answers_->answerCall(*this, *def, args_, results_);
+        failOnAnswers();
+        if (answers_->playedByStandIn(*def)) def->handler(*this, args_, results_);
     } else {
         answer_ = world_.faults.nullResults.count(callHash_) ? nullptr : results_;
         def->handler(*this, args_, results_);
@@ -241,7 +256,11 @@ void StandIn::notifyHostFunction(const char* function, int64_t value) const {
 
 uint64_t* StandIn::getGlobalPtr(int32_t index) {
     notifyHostFunction("getGlobalPtr", index);
-    if (answers_) return answers_->answerGlobal(*this, index);
+    if (answers_) {
+        uint64_t* cell = answers_->answerGlobal(*this, index);
+        failOnAnswers();
+        return cell;
+    }
     if (world_.faults.nullGlobal) return nullptr;
     uint64_t& cell = globals_[index];
     if (index == kStandingGlobal) cell = kGlobalHighNoise | static_cast<uint32_t>(world_.readings.standing);
@@ -250,7 +269,11 @@ uint64_t* StandIn::getGlobalPtr(int32_t index) {
 
 int32_t StandIn::worldGetAllPeds(int32_t* peds, int32_t capacity) {
     notifyHostFunction("worldGetAllPeds", capacity);
-    if (answers_) return answers_->answerPeds(*this, peds, capacity);
+    if (answers_) {
+        const int32_t count = answers_->answerPeds(*this, peds, capacity);
+        failOnAnswers();
+        return count;
+    }
     std::vector<int32_t> listed;
     const bool playerFirst = world_.player.listed && !world_.player.listedLast;
     if (playerFirst) listed.push_back(world_.player.handle);

@@ -124,6 +124,8 @@ private:
     void traceAnswered();
     void notifyHostFunction(const char* function, int64_t value) const;
     void followClock(const FrameClock& clock);
+    // Fails the run when the answers from elsewhere found it must stop.
+    void failOnAnswers();
 
     const Stage& stage_;
     World world_;

@@ -55,10 +55,7 @@ bool QuestionAnswers::nextFrame(StandIn& host, FrameClock& clock) {
 }
 
 uint64_t* QuestionAnswers::answerCall(StandIn& host, const NativeDef& def, const NativeArgs& args, uint64_t* results) {
-    if (def.row == kSpeechRow) {
-        host.recordSpeech(askedSpeech(args).speaker, args[1]);
-        return results;
-    }
+    if (def.row == kSpeechRow) return results;
     const std::vector<RecordedArgument> asked = askedArguments(def, args);
     const std::string question = callText(def.function().hash, recording::kShapes[def.row], asked);
     if (def.row == kRandomIntRow) {

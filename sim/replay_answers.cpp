@@ -161,6 +161,8 @@ RecordingAnswers::RecordingAnswers(RecordingFiles& recording, uint32_t keyframeT
 
 void RecordingAnswers::pluginLoaded(const PluginLoader& loader) { cells_ = loader.namedCells(); }
 
+bool RecordingAnswers::playedByStandIn(const NativeDef& def) const { return def.row == kSpeechRow; }
+
 void RecordingAnswers::readFrame() {
     recording::Record record;
     RecordedStep step;
@@ -238,7 +240,7 @@ void ReplayAnswers::differs(StandIn& host, const std::string& recorded, const st
     for (const Said& said : before_) {
         text += "    frame " + std::to_string(said.frame) + " call " + std::to_string(said.callInFrame) + ": " + said.call + "\n";
     }
-    host.fail(text);
+    failure_ = text;
 }
 
 PointerPlace RecordingAnswers::placeOf(uint64_t address) const {
@@ -329,7 +331,6 @@ uint64_t* ReplayAnswers::answerSpeech(StandIn& host, const NativeArgs& args, uin
         return nullptr;
     }
     matched(host, askedText);
-    host.recordSpeech(asked.speaker, args[1]);
     return results;
 }
 

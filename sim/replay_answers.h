@@ -66,6 +66,9 @@ public:
 
     void pluginLoaded(const PluginLoader& loader) override;
     bool nextFrame(StandIn& host, FrameClock& clock) override;
+    // The speech request, once answered, is the stand-in's to check and keep.
+    bool playedByStandIn(const NativeDef& def) const override;
+    const std::string& failure() const override { return failure_; }
 
 protected:
     // The asked call's arguments, and a speech request, as a recording holds them.
@@ -82,6 +85,7 @@ protected:
 
     std::deque<RecordedStep> frame_;  // what is left of the frame's records
     uint32_t lastWaitMs_ = 0;         // the wait that ended the frame before
+    std::string failure_;
 
 private:
     void readFrame();
