@@ -107,10 +107,21 @@ add_test(NAME wine.recorded_runs
                  ${DRAWL_WINEPREFIX} $<TARGET_FILE:drawl-sim> ${DRAWL_DIST_ASI} $<TARGET_FILE:drawl_record_asi>)
 list(APPEND DRAWL_WINE_TESTS wine.recorded_runs)
 
-# Every bundled scenario, recorded by drawl-record.asi under wine and by the Linux recording
-# build, replays against the shipped drawl.asi under wine and on Linux with the recorded run's
-# lines and calls.
+# Bundled scenarios, recorded by drawl-record.asi under wine and by the Linux recording build,
+# replay against the shipped drawl.asi under wine and on Linux with the recorded run's lines
+# and calls. Each takes a minute of comparing traces, so the first scenario of each folder
+# runs here (every one replays on Linux); DRAWL_WINE_REPLAY_ALL=ON runs every bundled one.
+option(DRAWL_WINE_REPLAY_ALL "Replay every bundled scenario's recording under wine" OFF)
+set(DRAWL_WINE_REPLAYED "")
+set(folders_replayed "")
 foreach(scenario ${DRAWL_SCENARIOS})
+  get_filename_component(folder ${scenario} DIRECTORY)
+  if(DRAWL_WINE_REPLAY_ALL OR NOT folder IN_LIST folders_replayed)
+    list(APPEND DRAWL_WINE_REPLAYED ${scenario})
+    list(APPEND folders_replayed ${folder})
+  endif()
+endforeach()
+foreach(scenario ${DRAWL_WINE_REPLAYED})
   get_filename_component(name ${scenario} NAME_WE)
   add_test(NAME wine.replay.${name}
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/replay/replayed-runs.sh wine ${CMAKE_CURRENT_SOURCE_DIR}
