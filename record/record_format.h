@@ -59,6 +59,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "host/game_functions.h"
@@ -125,6 +126,20 @@ struct PointerPlace {
     uint32_t index = 0;
     friend bool operator==(const PointerPlace&, const PointerPlace&) = default;
 };
+
+// How the tools name a place: as the trace names the plug-in's cells.
+inline std::string placeName(const PointerPlace& to) {
+    switch (to.place) {
+    case Place::weaponSlot: return "weaponSlots[" + std::to_string(to.index) + "]";
+    case Place::aimTarget: return "aimTarget";
+    case Place::speechRequest: return "speechRequest";
+    case Place::secondRequest: return "secondRequest";
+    case Place::stack: return "stack";
+    case Place::none: return "null";
+    case Place::elsewhere: break;
+    }
+    return "elsewhere";
+}
 
 enum class EndReason : uint8_t {
     unloaded = 0,  // the module unloaded: the recording is over

@@ -63,7 +63,7 @@ std::string argumentText(const recording::FunctionShape& shape, const GameFuncti
                          const RecordedArgument& argument) {
     switch (shape.kinds[index]) {
     case ArgKind::text: return quoted(argument.text);
-    case ArgKind::place: return std::string("&").append(placeText(argument.to));
+    case ArgKind::place: return std::string("&").append(recording::placeName(argument.to));
     case ArgKind::value: break;
     }
     return function ? valueText(parameterType(*function, index), argument.value) : hex(argument.value);
@@ -71,7 +71,7 @@ std::string argumentText(const recording::FunctionShape& shape, const GameFuncti
 
 std::string speechText(const RecordedSpeech& speech) {
     std::string text = std::string(kGameFunctions[kSpeechRow].name) + "(" + std::to_string(speech.speaker) + ", &";
-    text += placeText(speech.record) + ": " + quoted(speech.line) + " in " + quoted(speech.voice) + ", constants";
+    text += recording::placeName(speech.record) + ": " + quoted(speech.line) + " in " + quoted(speech.voice) + ", constants";
     for (const uint64_t constant : speech.constants) text.append(" ").append(hex(constant));
     return text + ")";
 }
@@ -138,19 +138,6 @@ std::string callText(uint64_t hash, const recording::FunctionShape& shape, const
         text += argumentText(shape, function, i, arguments[i]);
     }
     return text + ")";
-}
-
-std::string placeText(const PointerPlace& to) {
-    switch (to.place) {
-    case Place::weaponSlot: return "weaponSlots[" + std::to_string(to.index) + "]";
-    case Place::aimTarget: return "aimTarget";
-    case Place::speechRequest: return "speechRequest";
-    case Place::secondRequest: return "secondRequest";
-    case Place::stack: return "stack";
-    case Place::none: return "null";
-    case Place::elsewhere: break;
-    }
-    return "elsewhere";
 }
 
 RecordingAnswers::RecordingAnswers(RecordingFiles& recording, uint32_t keyframeTickCount, uint64_t keyframeOffsetMs)

@@ -50,8 +50,6 @@ struct RecordedSpeech {
 using RecordedStep = std::variant<RecordedCall, RecordedPeds, recording::GlobalRead, recording::TickCount,
                                   recording::RandValue, recording::ScriptWait, RecordedSpeech>;
 
-// A pointer's place in words, as the trace names the plug-in's cells: "weaponSlots[3]".
-std::string placeText(const recording::PointerPlace& to);
 // A call in words, with the game function's public name: "GET_ENTITY_HEALTH(256)".
 std::string callText(uint64_t hash, const recording::FunctionShape& shape, const std::vector<RecordedArgument>& arguments);
 

@@ -26,19 +26,6 @@ struct Summary {
 
 const char* recordName(Place place) { return place == Place::secondRequest ? "second" : "main"; }
 
-std::string placeName(const PointerPlace& to) {
-    switch (to.place) {
-    case Place::weaponSlot: return "weaponSlots[" + std::to_string(to.index) + "]";
-    case Place::aimTarget: return "aimTarget";
-    case Place::speechRequest: return "speechRequest";
-    case Place::secondRequest: return "secondRequest";
-    case Place::stack: return "stack";
-    case Place::none: return "null";
-    case Place::elsewhere: break;
-    }
-    return "elsewhere";
-}
-
 void listCall(const HostCall& call) {
     std::printf("0x%016llX", static_cast<unsigned long long>(call.hash));
     for (size_t i = 0; i < call.arguments.size(); ++i) {
