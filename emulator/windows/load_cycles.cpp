@@ -5,13 +5,17 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <iostream>
+#include <vector>
 
 #include "emulator/windows/windows_platform.h"
 
 namespace sim {
 
 namespace {
+
+constexpr size_t kCyclesCompared = 10;
 
 struct ProcessUsage {
     uintptr_t nextHandle = 0;
@@ -48,10 +52,19 @@ std::string timeline(const RunResult& result) {
 
 }  // namespace
 
+// The least of the cycles' committed memory from `first` on, over a run of cycles: a cycle's
+// passing use (a thread's stack freed only after the next one ends) is no leak, and what one
+// cycle leaks shows in every one after it.
+SIZE_T leastCommitted(const std::vector<SIZE_T>& committed, size_t first) {
+    const size_t end = std::min(first + kCyclesCompared, committed.size());
+    return *std::min_element(committed.begin() + static_cast<ptrdiff_t>(first), committed.begin() + static_cast<ptrdiff_t>(end));
+}
+
 int checkLoadCycles(const std::string& pluginPath, const Stage& stage, int cycles, int settledCycle) {
     WindowsPlatform platform(pluginPath);
     std::string firstTimeline;
-    ProcessUsage settled;
+    uintptr_t settledHandle = 0;
+    std::vector<SIZE_T> committed;  // after each cycle
     int failures = 0;
     for (int cycle = 1; cycle <= cycles; ++cycle) {
         const RunResult result = platform.run(stage, RunOptions{});
@@ -71,24 +84,29 @@ int checkLoadCycles(const std::string& pluginPath, const Stage& stage, int cycle
             std::cout << "   [MISSED] cycle " << cycle << " left " << pluginPath << " loaded\n";
             ++failures;
         }
-        if (cycle == settledCycle) settled = processUsage();
+        const ProcessUsage usage = processUsage();
+        if (cycle == settledCycle) settledHandle = usage.nextHandle;
+        committed.push_back(usage.committedPrivateBytes);
     }
-    const ProcessUsage last = processUsage();
+    const uintptr_t lastHandle = nextHandleValue();
+    const size_t lastFrom = committed.size() > kCyclesCompared ? committed.size() - kCyclesCompared : 0;
+    const SIZE_T settledBytes = leastCommitted(committed, static_cast<size_t>(settledCycle - 1));
+    const SIZE_T lastBytes = leastCommitted(committed, lastFrom);
     std::cout << "   " << cycles << " cycles of load, " << stage.durationMs << " ms of ticks and unload; "
               << "each registered and unregistered its own module handle and said the same lines\n";
-    std::cout << "   after cycle " << settledCycle << ": next handle 0x" << std::hex << settled.nextHandle << std::dec << ", "
-              << settled.committedPrivateBytes / 1024 << " KiB committed; after cycle " << cycles << ": next handle 0x"
-              << std::hex << last.nextHandle << std::dec << ", " << last.committedPrivateBytes / 1024 << " KiB committed\n";
-    if (last.nextHandle > settled.nextHandle) {
+    std::cout << "   next handle 0x" << std::hex << settledHandle << " after cycle " << std::dec << settledCycle << ", 0x"
+              << std::hex << lastHandle << std::dec << " after cycle " << cycles << "; least committed over " << kCyclesCompared
+              << " cycles from cycle " << settledCycle << ": " << settledBytes / 1024 << " KiB, over the last " << kCyclesCompared
+              << ": " << lastBytes / 1024 << " KiB\n";
+    if (lastHandle > settledHandle) {
         std::cout << "   [MISSED] handles were left open\n";
         ++failures;
     }
     // The heap may round a little either way; a leak of one cycle's fiber stack or image would
     // be a mebibyte or more.
     constexpr SIZE_T kHeapSlackBytes = 256 * 1024;
-    if (last.committedPrivateBytes > settled.committedPrivateBytes + kHeapSlackBytes) {
-        std::cout << "   [MISSED] committed memory grew by " << (last.committedPrivateBytes - settled.committedPrivateBytes) / 1024
-                  << " KiB\n";
+    if (lastBytes > settledBytes + kHeapSlackBytes) {
+        std::cout << "   [MISSED] committed memory grew by " << (lastBytes - settledBytes) / 1024 << " KiB\n";
         ++failures;
     }
     std::cout << "   " << (failures ? "FAIL" : "PASS") << "\n";

@@ -25,8 +25,18 @@ trap 'rm -rf "$work"' EXIT
 
 "$linux_sim" run "$@" >"$work/linux.out" 2>"$work/linux.err"
 linux_status=$?
-"$wine_run" "$prefix" "$sim_exe" --plugin "$asi" run "$@" >"$work/wine.out" 2>"$work/wine.err"
-wine_status=$?
+run_under_wine() {
+  "$wine_run" "$prefix" "$sim_exe" --plugin "$asi" run "$@" >"$work/wine.out" 2>"$work/wine.err"
+  wine_status=$?
+}
+run_under_wine "$@"
+# drawl-sim.exe prints its scenario's heading before anything else, so a run that failed with
+# nothing printed at all never reached it: wine itself did not start it (seen once in a
+# loaded CI run). That run alone is repeated, once, and said.
+if [[ $wine_status -ne 0 && ! -s $work/wine.out && ! -s $work/wine.err ]]; then
+  echo "compare-runs: wine ended with exit status $wine_status before drawl-sim.exe printed anything; running it once more"
+  run_under_wine "$@"
+fi
 
 cat "$work/wine.out"
 cat "$work/wine.err" >&2
