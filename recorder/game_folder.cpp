@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "record/recording_file.h"
 
@@ -57,7 +59,13 @@ std::string environmentText(const char* name) {
     return text ? text : "";
 }
 
-std::string gameFolder() { return "."; }
+// The current folder when the recording starts, by its whole path: the writing thread opens
+// its files later, and the folder must not change under it.
+std::string gameFolder() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string(".") : folder.string();
+}
 std::string fallbackFolder() { return {}; }
 bool shippedPluginLoaded() { return false; }
 

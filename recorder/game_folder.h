@@ -9,7 +9,8 @@
 
 namespace recorder {
 
-// The folder of the game's executable; on Linux, where the stand-in runs, the current folder.
+// The folder of the game's executable; on Linux, where the stand-in runs, the current folder
+// (its whole path, taken when asked).
 std::string gameFolder();
 // Where recordings go when the game's folder cannot be written (%LOCALAPPDATA%\drawl),
 // made if missing; empty when there is none.
