@@ -6,14 +6,6 @@ void ByteWriter::fixed(uint64_t value, size_t bytes) {
     for (size_t i = 0; i < bytes; ++i) out_.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-void ByteWriter::varint(uint64_t value) {
-    while (value >= 0x80) {
-        out_.push_back(static_cast<uint8_t>(value | 0x80));
-        value >>= 7;
-    }
-    out_.push_back(static_cast<uint8_t>(value));
-}
-
 void ByteWriter::text(std::string_view text) {
     varint(text.size());
     out_.insert(out_.end(), text.begin(), text.end());
@@ -35,7 +27,7 @@ uint64_t ByteReader::fixed(size_t bytes) {
     return value;
 }
 
-uint64_t ByteReader::varint() {
+uint64_t ByteReader::longerVarint() {
     uint64_t value = 0;
     for (unsigned shift = 0; shift < 64; shift += 7) {
         const uint8_t next = byte();

@@ -23,7 +23,13 @@ public:
 
     void byte(uint8_t value) { out_.push_back(value); }
     void fixed(uint64_t value, size_t bytes);
-    void varint(uint64_t value);
+    void varint(uint64_t value) {
+        while (value >= 0x80) {
+            out_.push_back(static_cast<uint8_t>(value | 0x80));
+            value >>= 7;
+        }
+        out_.push_back(static_cast<uint8_t>(value));
+    }
     void signedVarint(int64_t value) { varint(zigzag(value)); }
     void text(std::string_view text);
     void bytes(std::span<const uint8_t> bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
@@ -39,7 +45,11 @@ public:
 
     uint8_t byte();
     uint64_t fixed(size_t bytes);
-    uint64_t varint();
+    // Most numbers are a byte: read here; longer ones and the end of the bytes, out of line.
+    uint64_t varint() {
+        if (problem_ == nullptr && at_ < data_.size() && data_[at_] < 0x80) return data_[at_++];
+        return longerVarint();
+    }
     int64_t signedVarint() { return unzigzag(varint()); }
     // A text of at most `longest` bytes, viewed in place.
     std::string_view text(size_t longest);
@@ -55,6 +65,7 @@ public:
 
 private:
     bool has(size_t count);
+    uint64_t longerVarint();
 
     std::span<const uint8_t> data_;
     size_t at_ = 0;

@@ -190,8 +190,7 @@ int32_t Reader::decodeInt32() {
     return static_cast<int32_t>(value);
 }
 
-PointerPlace Reader::decodePlace() {
-    const uint64_t code = in_->varint();
+PointerPlace Reader::placeFrom(uint64_t code) {
     if ((code & 7) >= kPlaceCount || (code >> 3) > std::numeric_limits<uint32_t>::max()) {
         in_->fail("a pointer leads to no place the plug-in has");
         return {};
@@ -199,38 +198,28 @@ PointerPlace Reader::decodePlace() {
     return {static_cast<Place>(code & 7), static_cast<uint32_t>(code >> 3)};
 }
 
-Answer Reader::decodeAnswer(size_t resultCells, size_t cells) {
-    Answer answer;
-    const uint8_t present = in_->byte();
-    if (present > 1) in_->fail("an answer is neither handed back nor missing");
-    answer.resultMissing = present == 0;
-    answer.count = static_cast<uint8_t>(cells);
-    for (size_t i = answer.resultMissing ? resultCells : 0; i < cells; ++i) answer.cells[i] = in_->varint();
-    return answer;
+void Reader::decodeCell(size_t cell) {
+    CallPredictor& calls = memory_.calls;
+    const uint64_t guessed = calls.guess(cell);
+    calls.cells()[cell] = guessed + static_cast<uint64_t>(in_->signedVarint());
+    calls.learn(cell, guessed);
 }
 
-// The answer to `question` as its record gives it, kept for the next; false when the record
-// leans on an answer never given.
-bool Reader::decodeAnswered(bool given, std::span<const uint8_t> question, size_t resultCells, size_t cells,
-                            Answer& answer) {
-    const KeptAnswers::Lookup lookup = memory_.kept.look(question);
-    if (given) {
-        answer = decodeAnswer(resultCells, cells);
-        memory_.kept.keep(lookup, question, answer);
+// A call's cells as its record gives them, its texts among them; false when it leans on a
+// call never made.
+bool Reader::decodeCells(Tag tag, const FunctionShape& shape) {
+    CallPredictor& calls = memory_.calls;
+    if (tag == Tag::callAsLastTime) {
+        if (hasText(shape) || !calls.fillAsLastTime()) return in_->fail("a call as in the last tick that made none"), false;
         return true;
     }
-    const Answer* kept = memory_.kept.answerOf(lookup);
-    if (!kept) return in_->fail("an answer as before to a question not asked before"), false;
-    answer = *kept;
+    size_t cell = 0;
+    for (size_t i = 0; i < shape.parameterCount; ++i) {
+        if (shape.kinds[i] == ArgKind::text) arguments_[i].text = in_->text(kLongestText);
+        else decodeCell(cell++);
+    }
+    for (; cell < calls.cells().size(); ++cell) decodeCell(cell);
     return true;
-}
-
-// The question of a record: its family, then its bytes in the payload from `start` on.
-std::span<const uint8_t> Reader::questionSince(Tag family, size_t start) {
-    question_.assign(1, static_cast<uint8_t>(family));
-    question_.insert(question_.end(), plain_.begin() + static_cast<ptrdiff_t>(start),
-                     plain_.begin() + static_cast<ptrdiff_t>(in_->offset()));
-    return question_;
 }
 
 Reader::Step Reader::declareFunction() {
@@ -251,34 +240,35 @@ Reader::Step Reader::declareFunction() {
 }
 
 Reader::Step Reader::decodeCall(Tag tag, Record& record) {
-    const size_t start = in_->offset();
     const uint64_t id = in_->varint();
     if (id >= declared_) return in_->fail("a call of a function not declared in its segment"), Step::stopped;
     const FunctionShape& shape = shapes_[id];
+    memory_.calls.begin(id, shape);
+    arguments_.fill({});
+    if (!decodeCells(tag, shape)) return Step::stopped;
+    const std::span<const uint64_t> cells = memory_.calls.cells();
+    size_t cell = 0;
     for (size_t i = 0; i < shape.parameterCount; ++i) {
-        Argument& argument = arguments_[i];
-        argument = {};
-        if (shape.kinds[i] == ArgKind::value) argument.value = in_->varint();
-        if (shape.kinds[i] == ArgKind::text) argument.text = in_->text(kLongestText);
-        if (shape.kinds[i] == ArgKind::place) argument.to = decodePlace();
+        if (shape.kinds[i] == ArgKind::value) arguments_[i].value = cells[cell++];
+        if (shape.kinds[i] == ArgKind::place) arguments_[i].to = placeFrom(cells[cell++]);
     }
-    const std::span<const uint8_t> question = questionSince(Tag::call, start);
     HostCall call{shape.hash, &shape, std::span(arguments_).first(shape.parameterCount), {}};
-    if (!decodeAnswered(tag == Tag::call, question, shape.resultCells, answerCellsOf(shape), call.answer)) {
-        return Step::stopped;
-    }
+    const uint64_t missing = cells[cell++];
+    if (missing > 1) in_->fail("an answer is neither handed back nor missing");
+    call.answer.resultMissing = missing == 1;
+    call.answer.count = static_cast<uint8_t>(answerCellsOf(shape));
+    std::copy_n(cells.begin() + static_cast<ptrdiff_t>(cell), call.answer.count, call.answer.cells.begin());
+    memory_.calls.end();
     record = call;
     return Step::yielded;
 }
 
-Reader::Step Reader::decodeGlobal(Tag tag, Record& record) {
-    const size_t start = in_->offset();
+Reader::Step Reader::decodeGlobal(Record& record) {
     GlobalRead global{decodeInt32()};
-    const std::span<const uint8_t> question = questionSince(Tag::global, start);
-    Answer answer;
-    if (!decodeAnswered(tag == Tag::global, question, 1, 1, answer)) return Step::stopped;
-    global.missing = answer.resultMissing;
-    global.value = answer.cells[0];
+    const uint8_t present = in_->byte();
+    if (present > 1) in_->fail("a global is neither handed back nor missing");
+    global.missing = present == 0;
+    global.value = in_->varint();
     record = global;
     return Step::yielded;
 }
@@ -310,7 +300,7 @@ Reader::Step Reader::decodePeds(Tag tag, Record& record) {
 Reader::Step Reader::decodeSpeech(Record& record) {
     SpeechRecord speech;
     speech.speaker = in_->varint();
-    speech.record = decodePlace();
+    speech.record = placeFrom(in_->varint());
     speech.line = in_->text(kLongestText);
     speech.voice = in_->text(kLongestText);
     for (uint64_t& constant : speech.constants) constant = in_->varint();
@@ -333,11 +323,10 @@ Reader::Step Reader::decodeRecord(Record& record) {
     switch (tag) {
         case Tag::function: return declareFunction();
         case Tag::call:
-        case Tag::callAsBefore: return decodeCall(tag, record);
+        case Tag::callAsLastTime: return decodeCall(tag, record);
         case Tag::peds:
         case Tag::pedsAsBefore: return decodePeds(tag, record);
-        case Tag::global:
-        case Tag::globalAsBefore: return decodeGlobal(tag, record);
+        case Tag::global: return decodeGlobal(record);
         case Tag::tickCount: {
             memory_.lastTickCount += static_cast<uint32_t>(decodeInt32());
             record = TickCount{memory_.lastTickCount};
@@ -351,7 +340,11 @@ Reader::Step Reader::decodeRecord(Record& record) {
             return Step::yielded;
         }
         case Tag::speech: return decodeSpeech(record);
-        case Tag::tickEnd: record = TickEnd{}; return Step::yielded;
+        case Tag::tickEnd: {
+            memory_.calls.tickEnded();
+            record = TickEnd{};
+            return Step::yielded;
+        }
         case Tag::end: return decodeEnd(record);
     }
     in_->fail("a record of no known kind");

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "record/bytes.h"
-#include "record/kept_answers.h"
+#include "record/call_predictor.h"
 #include "record/record_format.h"
 
 namespace recording {
@@ -100,13 +100,13 @@ private:
     Step declareFunction();
     Step decodeCall(Tag tag, Record& record);
     Step decodePeds(Tag tag, Record& record);
-    Step decodeGlobal(Tag tag, Record& record);
+    Step decodeGlobal(Record& record);
     Step decodeSpeech(Record& record);
     Step decodeEnd(Record& record);
-    std::span<const uint8_t> questionSince(Tag family, size_t start);
-    bool decodeAnswered(bool given, std::span<const uint8_t> question, size_t resultCells, size_t cells, Answer& answer);
-    Answer decodeAnswer(size_t resultCells, size_t cells);
-    PointerPlace decodePlace();
+    bool decodeCells(Tag tag, const FunctionShape& shape);
+    // A cell of a call, read as its difference from its guess.
+    void decodeCell(size_t cell);
+    PointerPlace placeFrom(uint64_t code);
     int32_t decodeInt32();
 
     ByteSource& source_;
@@ -129,7 +129,6 @@ private:
     size_t declared_ = 0;
     SegmentMemory memory_;
     std::array<Argument, kMostParameters> arguments_{};
-    std::vector<uint8_t> question_;
 };
 
 }  // namespace recording

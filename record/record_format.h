@@ -33,14 +33,18 @@
 //   function        declares the segment's next function id: hash (u64 little-endian),
 //                   parameter count (u8), a byte per parameter (ArgKind | cells written << 4),
 //                   result cells read (u8). Written before the first call of each function.
-//   call            function id, the arguments by their kinds, the answer: whether the host
-//                   handed back result cells (u8 0/1), the result cells read (when it did),
-//                   then the cells written through pointers in parameter order (varints)
-//   callAsBefore    function id, the arguments: the answer is the last one to this question
+//   call            function id, then the call's cells in order, each as its difference from
+//                   the cell's guess (zigzag, 64-bit wrap), with a text argument as itself in
+//                   its parameter's place: each value or place argument, then whether the host
+//                   handed back no result cells (1) or did (0), the result cells read (zero
+//                   when none were handed back) and the cells written through pointers in
+//                   parameter order. The guesses are record/call_predictor.h's.
+//   callAsLastTime  function id: every cell is the same call's in the last tick that called
+//                   the function (its k-th call there, for the k-th here); never of a function
+//                   with a text parameter
 //   peds            capacity, count returned (zigzag), handles read (varint n, zigzag steps)
 //   pedsAsBefore    capacity: the count and handles are the last ones
 //   global          index (zigzag), whether the host handed back a cell (u8 0/1), its value
-//   globalAsBefore  index: the same answer as last time
 //   tickCount       the step from the segment's last tick count (zigzag, 32-bit wrap)
 //   rand            the value (zigzag)
 //   wait            scriptWait's milliseconds
@@ -49,10 +53,8 @@
 //   tickEnd         the tick's loop is through
 //   end             EndReason (u8)
 //
-// The last answer to each question (a call's function and arguments, a global's index, the
-// ped list's capacity) is kept by writer and reader alike, so an answer equal to the last one
-// costs its question alone. That memory, with the functions declared, is the segment's: a
-// keyframe starts it afresh.
+// What writer and reader learn of the calls, the last ped list and tick count, with the
+// functions declared, is the segment's: a keyframe starts it afresh.
 #pragma once
 
 #include <array>
@@ -67,7 +69,7 @@
 namespace recording {
 
 inline constexpr std::array<uint8_t, 8> kMagic = {'D', 'R', 'A', 'W', 'L', 'R', 'E', 'C'};
-inline constexpr uint16_t kFormatVersion = 2;
+inline constexpr uint16_t kFormatVersion = 3;
 inline constexpr size_t kLongestVersionText = 32;
 inline constexpr size_t kChunkHeaderBytes = 21;
 
@@ -80,23 +82,16 @@ inline constexpr size_t kMostAnswerCells = 8;    // result cells and written cel
 inline constexpr size_t kMostFunctions = 256;    // declared in one segment
 inline constexpr size_t kLongestText = 255;
 inline constexpr size_t kMostPeds = 4096;
-// Questions whose encoding is longer are never kept: their answers are always written.
-inline constexpr size_t kLongestKeptQuestion = 48;
-// Kept answers: sets chosen by a hash of the question, of a few slots each. Room for every
-// question of a tick in the most crowded battle.
-inline constexpr size_t kKeptAnswerSets = 16384;
-inline constexpr size_t kKeptAnswerWays = 4;
 
 enum class ChunkKind : uint8_t { records = 1, keyframe = 2 };
 
 enum class Tag : uint8_t {
     function = 1,
     call,
-    callAsBefore,
+    callAsLastTime,
     peds,
     pedsAsBefore,
     global,
-    globalAsBefore,
     tickCount,
     rand,
     wait,
@@ -198,6 +193,16 @@ constexpr size_t answerCellsOf(const FunctionShape& shape) {
     for (size_t i = 0; i < shape.parameterCount; ++i) cells += shape.cellsWritten[i];
     return cells;
 }
+
+// A call's cells: its value and place arguments, whether its result is missing, its answer.
+constexpr size_t argumentCellsOf(const FunctionShape& shape) {
+    size_t cells = 0;
+    for (size_t i = 0; i < shape.parameterCount; ++i) cells += shape.kinds[i] != ArgKind::text;
+    return cells;
+}
+inline constexpr size_t kMostCallCells = kMostParameters + 1 + kMostAnswerCells;
+constexpr bool hasText(const FunctionShape& shape) { return argumentCellsOf(shape) != shape.parameterCount; }
+constexpr size_t callCellsOf(const FunctionShape& shape) { return argumentCellsOf(shape) + 1 + answerCellsOf(shape); }
 
 constexpr bool shapeFits(const FunctionShape& shape) {
     if (shape.parameterCount > kMostParameters || shape.resultCells > kMostResultCells) return false;

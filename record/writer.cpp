@@ -24,7 +24,6 @@ bool placeFits(const PointerPlace& to) { return static_cast<uint8_t>(to.place) <
 Writer::Writer(ChunkSink& sink, WriterSettings settings) : sink_(sink), settings_(settings) {
     if (settings_.drawlVersion.empty()) settings_.drawlVersion = buildDrawlVersion();
     record_.reserve(kLongestRecord);
-    question_.reserve(kLongestRecord);
     chunk_.reserve(kMostChunkPlainBytes);
 }
 
@@ -113,46 +112,38 @@ uint8_t Writer::functionIdOf(size_t row) {
     return declaredFunctions_++;
 }
 
-bool Writer::writeArgument(ArgKind kind, const Argument& argument) {
-    ByteWriter out(question_);
-    if (kind == ArgKind::value) out.varint(argument.value);
-    if (kind == ArgKind::text) {
-        if (argument.text.size() > kLongestText) return false;
-        out.text(argument.text);
+void Writer::writeCell(size_t cell) {
+    CallPredictor& calls = memory_.calls;
+    const uint64_t guessed = calls.guess(cell);
+    ByteWriter(record_).signedVarint(static_cast<int64_t>(calls.cells()[cell] - guessed));
+    calls.learn(cell, guessed);
+}
+
+// The call's cells, in order: false when an argument is one the format cannot hold.
+bool Writer::fillCells(const FunctionShape& shape, std::span<const Argument> arguments, const Answer& answer) {
+    const std::span<uint64_t> cells = memory_.calls.cells();
+    size_t cell = 0;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (shape.kinds[i] == ArgKind::value) cells[cell++] = arguments[i].value;
+        if (shape.kinds[i] == ArgKind::text && arguments[i].text.size() > kLongestText) return false;
+        if (shape.kinds[i] == ArgKind::place) {
+            if (!placeFits(arguments[i].to)) return false;
+            cells[cell++] = placeCode(arguments[i].to);
+        }
     }
-    if (kind == ArgKind::place) {
-        if (!placeFits(argument.to)) return false;
-        out.varint(placeCode(argument.to));
-    }
+    cells[cell++] = answer.resultMissing ? 1 : 0;
+    // A result the host did not hand back is written as zeros, whatever the cells held.
+    for (size_t i = 0; i < answer.count; ++i) cells[cell++] = answer.resultMissing && i < shape.resultCells ? 0 : answer.cells[i];
     return true;
 }
 
-void Writer::writeAnswer(const Answer& answer, size_t resultCells) {
-    ByteWriter out(record_);
-    out.byte(answer.resultMissing ? 0 : 1);
-    for (size_t i = answer.resultMissing ? resultCells : 0; i < answer.count; ++i) out.varint(answer.cells[i]);
-}
-
-// The record of a question and its answer: the question's bytes after `asBefore` when the
-// answer is the one kept for it, else after `fresh` and followed by the answer.
-void Writer::writeAnswered(Tag fresh, Tag asBefore, const Answer& given, size_t resultCells) {
-    Answer answer = given;
-    if (answer.resultMissing) std::fill(answer.cells.begin(), answer.cells.begin() + resultCells, 0);
-    const KeptAnswers::Lookup lookup = memory_.kept.look(question_);
-    const Answer* kept = memory_.kept.answerOf(lookup);
-    const bool repeated = kept && sameAnswer(*kept, answer);
-    startRecord(repeated ? asBefore : fresh);
-    record_.insert(record_.end(), question_.begin() + 1, question_.end());
-    if (!repeated) {
-        writeAnswer(answer, resultCells);
-        memory_.kept.keep(lookup, question_, answer);
+void Writer::writeCells(const FunctionShape& shape, std::span<const Argument> arguments) {
+    size_t cell = 0;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (shape.kinds[i] == ArgKind::text) ByteWriter(record_).text(arguments[i].text);
+        else writeCell(cell++);
     }
-    appendRecord();
-}
-
-void Writer::startQuestion(Tag family) {
-    question_.clear();
-    question_.push_back(static_cast<uint8_t>(family));
+    for (; cell < memory_.calls.cells().size(); ++cell) writeCell(cell);
 }
 
 void Writer::call(const GameFunction& function, std::span<const Argument> arguments, const Answer& answer) {
@@ -167,23 +158,24 @@ void Writer::call(const GameFunction& function, std::span<const Argument> argume
         return stop(std::string("a call of ") + function.name + " with other arguments or answer cells than its row");
     }
     const uint8_t id = functionIdOf(row);
-    startQuestion(Tag::call);
-    ByteWriter(question_).varint(id);
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        if (!writeArgument(shape.kinds[i], arguments[i])) {
-            return stop(std::string("an argument of ") + function.name + " the format cannot hold");
-        }
-    }
-    writeAnswered(Tag::call, Tag::callAsBefore, answer, shape.resultCells);
+    memory_.calls.begin(id, shape);
+    if (!fillCells(shape, arguments, answer)) return stop(std::string("an argument of ") + function.name + " the format cannot hold");
+    const bool asLastTime = !hasText(shape) && memory_.calls.asLastTime();
+    startRecord(asLastTime ? Tag::callAsLastTime : Tag::call);
+    ByteWriter(record_).varint(id);
+    if (!asLastTime) writeCells(shape, arguments);
+    memory_.calls.end();
+    appendRecord();
 }
 
 void Writer::globalRead(const GlobalRead& global) {
     if (!accepting()) return;
-    startQuestion(Tag::global);
-    ByteWriter(question_).signedVarint(global.index);
-    Answer answer{global.missing, 1, {}};
-    answer.cells[0] = global.value;
-    writeAnswered(Tag::global, Tag::globalAsBefore, answer, 1);
+    startRecord(Tag::global);
+    ByteWriter out(record_);
+    out.signedVarint(global.index);
+    out.byte(global.missing ? 0 : 1);
+    out.varint(global.missing ? 0 : global.value);
+    appendRecord();
 }
 
 void Writer::pedList(const PedList& peds) {
@@ -248,6 +240,7 @@ void Writer::speech(const SpeechRecord& speech) {
 
 void Writer::tickEnd() {
     if (!accepting()) return;
+    memory_.calls.tickEnded();
     startRecord(Tag::tickEnd);
     appendRecord();
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "record/kept_answers.h"
+#include "record/call_predictor.h"
 #include "record/record_format.h"
 
 namespace recording {
@@ -82,10 +82,9 @@ private:
     void startRecord(Tag tag);
     void appendRecord();
     uint8_t functionIdOf(size_t row);
-    void startQuestion(Tag family);
-    bool writeArgument(ArgKind kind, const Argument& argument);
-    void writeAnswer(const Answer& answer, size_t resultCells);
-    void writeAnswered(Tag fresh, Tag asBefore, const Answer& given, size_t resultCells);
+    bool fillCells(const FunctionShape& shape, std::span<const Argument> arguments, const Answer& answer);
+    void writeCells(const FunctionShape& shape, std::span<const Argument> arguments);
+    void writeCell(size_t cell);
 
     ChunkSink& sink_;
     WriterSettings settings_;
@@ -101,7 +100,6 @@ private:
     SegmentMemory memory_;
 
     std::vector<uint8_t> record_;    // the record being written: its tag, then its fields
-    std::vector<uint8_t> question_;  // the question's family, then its bytes
     std::vector<uint8_t> chunk_;     // plain records not yet handed over
     uint64_t recordBytes_ = 0;
 };

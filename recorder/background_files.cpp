@@ -3,14 +3,16 @@
 namespace recorder {
 
 namespace {
-// Sixteen full chunks: many seconds of the busiest battle.
-constexpr size_t kMostQueuedBytes = 16 * recording::kMostChunkPlainBytes;
-// The chunk being written, the one being filled and one more: no hand-over allocates.
+// Many seconds of the busiest battle's notes.
+constexpr size_t kMostQueuedBytes = 64 * kNoteBufferBytes;
+// The buffer being read, the one being filled and one more: a hand-over allocates only when
+// the thread falls behind.
 constexpr size_t kSpareBuffers = 3;
 }  // namespace
 
-BackgroundFiles::BackgroundFiles(std::string folder) : files_(std::move(folder)) {
-    for (size_t i = 0; i < kSpareBuffers; ++i) spares_.emplace_back().reserve(recording::kMostChunkPlainBytes);
+BackgroundFiles::BackgroundFiles(std::string folder, recording::FileSettings settings)
+    : files_(std::move(folder), settings), writer_(files_) {
+    for (size_t i = 0; i < kSpareBuffers; ++i) spares_.emplace_back(kNoteBufferBytes);
     running_ = startThread();
     failed_ = !running_;
 }
@@ -87,50 +89,34 @@ void BackgroundFiles::abandon() {
 
 #endif
 
-// Takes the work into the queue; a chunk's storage is swapped for a spare, when one is left.
-bool BackgroundFiles::queue(Work work, std::vector<uint8_t>* handedBack) {
+// Takes the notes into the queue, swapping in a spare buffer.
+bool BackgroundFiles::hand(std::vector<uint8_t>& notes, size_t used) {
     enter();
-    const bool taken = !failed_ && queuedBytes_ + work.bytes.size() <= kMostQueuedBytes;
+    const bool taken = !failed_ && queuedBytes_ + used <= kMostQueuedBytes;
     if (taken) {
-        queuedBytes_ += work.bytes.size();
-        work_.push_back(std::move(work));
-        if (handedBack && !spares_.empty()) {
-            handedBack->swap(spares_.back());
+        queuedBytes_ += used;
+        work_.push_back({std::move(notes), used});
+        if (!spares_.empty()) {
+            notes.swap(spares_.back());
             spares_.pop_back();
         }
         wakeWriter();
     }
     leave();
+    if (taken && notes.size() != kNoteBufferBytes) notes.assign(kNoteBufferBytes, 0);
     return taken;
 }
 
-bool BackgroundFiles::start(const recording::RecordingStart& start) { return queue({Job::start, start, {}, {}}, nullptr); }
-
-bool BackgroundFiles::put(const recording::ChunkInfo& chunk, std::vector<uint8_t>& plain) {
-    Work work{Job::put, {}, chunk, {}};
-    work.bytes.swap(plain);
-    const bool taken = queue(std::move(work), &plain);
-    plain.clear();
-    return taken;
-}
-
-void BackgroundFiles::keepSpare(std::vector<uint8_t> bytes) {
-    bytes.clear();
+void BackgroundFiles::keepSpare(std::vector<uint8_t> notes) {
     enter();
-    if (spares_.size() < kSpareBuffers) spares_.push_back(std::move(bytes));
+    if (spares_.size() < kSpareBuffers) spares_.push_back(std::move(notes));
     leave();
 }
 
 bool BackgroundFiles::perform(Work& work) {
-    switch (work.job) {
-    case Job::start: return files_.start(work.start);
-    case Job::put: {
-        const bool written = files_.put(work.chunk, work.bytes);
-        keepSpare(std::move(work.bytes));
-        return written;
-    }
-    }
-    return false;
+    const bool whole = readNotes(std::span(work.notes).first(work.used), writer_);
+    keepSpare(std::move(work.notes));
+    return whole && !writer_.failed();
 }
 
 // Writes until drain() asks it to stop, then returns once the queue is empty.
@@ -141,7 +127,7 @@ void BackgroundFiles::writeQueued() {
         if (work_.empty() || failed_) break;
         Work work = std::move(work_.front());
         work_.pop_front();
-        queuedBytes_ -= work.bytes.size();
+        queuedBytes_ -= work.used;
         leave();
         const bool written = perform(work);
         enter();

@@ -1,8 +1,10 @@
-// The recording's file is written on a thread of the recorder's own, so the script's thread
-// neither deflates nor waits on the disk: a chunk handed over goes into a queue as it is, its
-// storage swapped for a spare one the thread gave back, and is deflated, checksummed and
-// written later, in order. A queue that grows past its bound (a disk that cannot keep up) or
-// a write that fails stops the recording at the next hand-over; the plug-in goes on. On
+// The recording is made on a thread of the recorder's own, so the script's thread neither
+// encodes nor deflates nor waits on the disk: a buffer of notes handed over goes into a queue
+// as it is, its storage swapped for a spare one the thread gave back, and is read into the
+// recording's writer later, in order; the writer's chunks are deflated, checksummed and
+// written there too. A queue that grows past its bound (a disk that cannot keep up), a write
+// that fails or a note the format cannot hold stops the recording at the next hand-over; the
+// plug-in goes on. On
 // Windows the thread is the system's own (nothing imported beyond KERNEL32); elsewhere, where
 // the stand-in runs, the standard library's.
 #pragma once
@@ -21,18 +23,19 @@
 #include <vector>
 
 #include "record/recording_file.h"
+#include "record/writer.h"
+#include "recorder/notes.h"
 
 namespace recorder {
 
-class BackgroundFiles : public recording::ChunkSink {
+class BackgroundFiles : public NoteSink {
 public:
-    explicit BackgroundFiles(std::string folder);
+    explicit BackgroundFiles(std::string folder, recording::FileSettings settings = {});
     ~BackgroundFiles() override;
     BackgroundFiles(const BackgroundFiles&) = delete;
     BackgroundFiles& operator=(const BackgroundFiles&) = delete;
 
-    bool start(const recording::RecordingStart& start) override;
-    bool put(const recording::ChunkInfo& chunk, std::vector<uint8_t>& plain) override;
+    bool hand(std::vector<uint8_t>& notes, size_t used) override;
 
     // At unload, with the loader's lock held: waits until the thread has written everything
     // queued and left the module's code.
@@ -42,16 +45,12 @@ public:
     void abandon();
 
 private:
-    enum class Job : uint8_t { start, put };
     struct Work {
-        Job job;
-        recording::RecordingStart start;
-        recording::ChunkInfo chunk;
-        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> notes;
+        size_t used = 0;
     };
 
-    bool queue(Work work, std::vector<uint8_t>* handedBack);
-    void keepSpare(std::vector<uint8_t> bytes);
+    void keepSpare(std::vector<uint8_t> notes);
     void writeQueued();
     bool perform(Work& work);
 
@@ -66,6 +65,7 @@ private:
     void endThread();
 
     recording::RecordingFile files_;
+    recording::Writer writer_;
 #if defined(_WIN32)
     static DWORD WINAPI threadMain(void* files);
     CRITICAL_SECTION lock_;
@@ -79,7 +79,7 @@ private:
     std::thread thread_;
 #endif
     std::deque<Work> work_;
-    std::vector<std::vector<uint8_t>> spares_;  // storage for the chunks to come
+    std::vector<std::vector<uint8_t>> spares_;  // storage for the notes to come
     size_t queuedBytes_ = 0;
     bool running_ = false;
     bool stopping_ = false;

@@ -8,9 +8,9 @@
 #include "core/shared_state.h"
 #include "core/speech.h"
 #include "keyframe/plugin_state.h"
-#include "record/writer.h"
 #include "recorder/background_files.h"
 #include "recorder/game_folder.h"
+#include "recorder/notes.h"
 
 namespace recorder {
 
@@ -38,7 +38,7 @@ constexpr char kNotice[] =
 
 struct Recording {
     BackgroundFiles files;
-    recording::Writer writer;
+    NoteWriter writer;
     uint32_t lastTick = 0;
     uint32_t lastClose = 0;
     uint32_t lastKeyframe = 0;
@@ -144,7 +144,7 @@ void noteCall(size_t row, std::span<const recording::Argument> arguments, const 
     if (!recording) return;
     // A speech request is the plug-in's effect on the game: recorded as what it asks for.
     if (row == kSpeechRow) recording->writer.speech(speechOf(arguments));
-    else recording->writer.call(kGameFunctions[row], arguments, answer);
+    else recording->writer.call(row, arguments, answer);
 }
 
 void noteGlobal(int32_t index, const uint64_t* cell) {

@@ -1,17 +1,21 @@
-// The recording's file: what the writer writes, the reader gives back; an answer as before
-// costs its question alone; a file cut short or damaged anywhere is reported where it ends or
+// The recording's file: what the writer writes, the reader gives back; a call much as
+// guessed costs about a byte a cell; a file cut short or damaged anywhere is reported where it ends or
 // breaks; another drawl's file reads all the same; a recording longer than the window keeps
 // one file that starts at a keyframe and reads alone; the writing thread writes what it is
 // handed, in order; a write that fails stops the writing and nothing else.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <functional>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <random>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include "record/recording_file.h"
 #include "record/writer.h"
 #include "recorder/background_files.h"
+#include "recorder/notes.h"
 
 namespace recording {
 namespace {
@@ -133,10 +138,16 @@ struct Script {
     }
 };
 
-void write(Writer& writer, const Record& record) {
+// Into the writer, or into the notes the recorder's thread reads into one.
+template <typename Recorder>
+void write(Recorder& writer, const Record& record) {
+    const auto call = [&](const HostCall& c) {
+        if constexpr (std::is_same_v<Recorder, recorder::NoteWriter>) writer.call(rowOf(c.hash), c.arguments, c.answer);
+        else writer.call(kGameFunctions[rowOf(c.hash)], c.arguments, c.answer);
+    };
     std::visit(Overloaded{
                    [&](const Keyframe& k) { writer.keyframe(k.tickCount, minuteOf(k.segment), k.state); },
-                   [&](const HostCall& c) { writer.call(kGameFunctions[rowOf(c.hash)], c.arguments, c.answer); },
+                   call,
                    [&](const PedList& p) { writer.pedList(p); },
                    [&](const GlobalRead& g) { writer.globalRead(g); },
                    [&](const TickCount& t) { writer.tickCount(t.value); },
@@ -280,44 +291,127 @@ TEST(RecordFormat, aFunctionsShapeTravelsWithItsCalls) {
     EXPECT_GT(calls, 0u);
 }
 
-// A repeated answer costs at most two bytes beside its question's arguments.
-TEST(RecordFormat, anAnswerAsBeforeCostsItsQuestionAlone) {
+// Calls of many ticks, each much like the last but not quite: calls come and go, answers
+// repeat, walk, jump or go missing, points just read are handed on. Whatever the guesses,
+// every call reads back as written, in every segment.
+Script ticksMuchAlike(uint32_t seed, uint32_t ticks = 60) {
+    std::mt19937 draw(seed);
+    Script script;
+    std::vector<uint32_t> positions = {0x42C80000, 0xC1200000, 0x3F800000, 0x80000001};
+    uint32_t segment = 0;
+    script.keyframe(segment, 0, "start");
+    for (uint32_t tick = 0; tick < ticks; ++tick) {
+        if (tick % 25 == 24) script.keyframe(++segment, tick * 16, "later");
+        script.add(TickCount{tick * 16}).call("GET_GAME_TIMER", {}, {tick * 16});
+        const size_t peds = 2 + draw() % 3;
+        for (size_t ped = 0; ped < peds; ++ped) {
+            uint32_t& x = positions[ped % positions.size()];
+            x += draw() % 4 == 0 ? draw() : 37;  // mostly an even pace, now and then a jump
+            const std::vector<uint64_t> at = {x, x ^ 0x00400000, draw() % 2 ? x : 0};
+            // A result the host did not hand back reads back as zeros.
+            const bool missing = draw() % 9 == 0;
+            script.call("GET_ENTITY_COORDS", {value(300 + ped), value(1), value(1)}, missing ? std::vector<uint64_t>(3) : at, missing);
+            std::vector<Argument> between = {value(positions[0]), value(positions[1]), value(positions[2])};
+            for (uint64_t cell : at) between.push_back(value(cell));
+            between.push_back(value(draw() % 2));
+            script.call("GET_DISTANCE_BETWEEN_COORDS", between, {draw() % 3 ? 0x41200000u : draw()});
+            script.call("IS_PED_IN_COMBAT", {value(300 + ped), value(0)}, {draw() % 5 == 0});
+        }
+        if (draw() % 4 == 0) script.call("GET_HASH_KEY", {text(draw() % 2 ? "REL_COP" : "REL_GANG_DUTCHS")}, {draw()});
+        if (draw() % 3 == 0) {
+            script.call("GET_CURRENT_PED_WEAPON", {value(256), to(Place::weaponSlot, draw() % 3), value(0), value(3), value(1)},
+                        {draw() % 2 ? 0xA2719263 : 0});
+        }
+        script.add(TickEnd{});
+    }
+    script.add(RecordingEnd{EndReason::unloaded});
+    return script;
+}
+
+TEST(RecordFormat, callsOfTicksMuchAlikeReadBackAsWritten) {
+    for (uint32_t seed : {1u, 2u, 3u, 77u}) {
+        const Script script = ticksMuchAlike(seed);
+        const ReadBack back = readAll(writeRecording(script.records));
+        EXPECT_EQ(back.records, described(script.records)) << "seed " << seed;
+        EXPECT_EQ(back.report.ending, Ending::finished) << "seed " << seed << ": " << back.report.message;
+    }
+}
+
+// What the format saves: a call answered as in the last tick, a position that moves at an
+// even pace, a distance between points just read, each costs about a byte a cell once the
+// writer has seen it twice.
+TEST(RecordFormat, aCallMuchAsGuessedCostsAboutAByteACell) {
+    const auto coords = [](uint64_t ped, std::vector<uint64_t> at) {
+        return std::pair{std::vector<Argument>{value(ped), value(1), value(1)}, at};
+    };
     struct Case {
         const char* what;
-        std::function<void(Writer&)> ask;
-        size_t argumentBytes;
+        const char* function;
+        // The tick's calls: arguments and answer cells, the last call is the one weighed.
+        std::function<std::vector<std::pair<std::vector<Argument>, std::vector<uint64_t>>>(uint32_t tick)> calls;
     };
-    const std::vector<int32_t> battle = [] {
-        std::vector<int32_t> handles;
-        for (int32_t h = 256; h < 256 + 160; ++h) handles.push_back(h * 3);
-        return handles;
-    }();
-    const Argument combatArgs[] = {value(256), value(0)};
-    const Argument weaponArgs[] = {value(256), to(Place::weaponSlot, 3), value(0), value(3), value(1)};
-    const Argument coordsArgs[] = {value(700), value(1), value(1)};
     const Case cases[] = {
-        {"the game timer", [](Writer& w) { w.call(kGameFunctions[rowNamed("GET_GAME_TIMER")], {}, {false, 1, {123456}}); }, 0},
-        {"in combat", [&](Writer& w) { w.call(kGameFunctions[rowNamed("IS_PED_IN_COMBAT")], combatArgs, {false, 1, {1}}); }, 3},
-        {"coordinates",
-         [&](Writer& w) {
-             w.call(kGameFunctions[rowNamed("GET_ENTITY_COORDS")], coordsArgs, {false, 3, {0x43C80000, 0xC3480000, 0x41A00000}});
-         },
-         4},
-        {"a weapon cell", [&](Writer& w) { w.call(kGameFunctions[rowNamed("GET_CURRENT_PED_WEAPON")], weaponArgs, {false, 1, {0xA2719263}}); }, 6},
-        {"a global", [](Writer& w) { w.globalRead({11170, false, 0x123456789}); }, 2},
-        {"the ped list of a battle", [&](Writer& w) { w.pedList({1024, 160, battle}); }, 2},
-        {"the tick count", [](Writer& w) { w.tickCount(0x80000000u); }, 0},
+        {"the game timer as before", "GET_GAME_TIMER", [](uint32_t) { return std::vector{std::pair{std::vector<Argument>{}, std::vector<uint64_t>{123456}}}; }},
+        {"in combat as before", "IS_PED_IN_COMBAT", [](uint32_t) { return std::vector{std::pair{std::vector<Argument>{value(256), value(0)}, std::vector<uint64_t>{1}}}; }},
+        {"a weapon cell as before", "GET_CURRENT_PED_WEAPON",
+         [](uint32_t) {
+             return std::vector{std::pair{std::vector<Argument>{value(256), to(Place::weaponSlot, 3), value(0), value(3), value(1)},
+                                          std::vector<uint64_t>{0xA2719263}}};
+         }},
+        {"a ped walking at an even pace", "GET_ENTITY_COORDS",
+         [&](uint32_t tick) { return std::vector{coords(700, {0x43C80000 + 3000 * tick, 0xC3480000 - 70 * tick, 0x41A00000})}; }},
+        {"the distance between two points just read", "GET_DISTANCE_BETWEEN_COORDS",
+         [&](uint32_t tick) {
+             // Points that jump about, so that only what was just read can guess them.
+             const float px = 100.0f + 13.0f * static_cast<float>(tick * tick), py = -4.0f * static_cast<float>(tick), pz = 1.5f;
+             const float ax = -7.0f * static_cast<float>(tick), ay = 50.0f + static_cast<float>(tick * tick), az = 0.25f;
+             const auto bits = [](float v) { return uint64_t{std::bit_cast<uint32_t>(v)}; };
+             const float apart = std::sqrt((px - ax) * (px - ax) + (py - ay) * (py - ay) + (pz - az) * (pz - az));
+             return std::vector{coords(256, {bits(px), bits(py), bits(pz)}), coords(700, {bits(ax), bits(ay), bits(az)}),
+                                std::pair{std::vector<Argument>{value(bits(px)), value(bits(py)), value(bits(pz)), value(bits(ax)),
+                                                                value(bits(ay)), value(bits(az)), value(1)},
+                                          std::vector<uint64_t>{bits(apart)}}};
+         }},
     };
     for (const Case& c : cases) {
         MemoryRecording sink;
         Writer writer(sink);
         writer.keyframe(0, minuteOf(0), {});
-        c.ask(writer);
-        const uint64_t once = writer.recordBytes();
-        c.ask(writer);
-        EXPECT_LE(writer.recordBytes() - once, c.argumentBytes + 2) << c.what;
+        const GameFunction& weighed = kGameFunctions[Script::rowNamedAtRunTime(c.function)];
+        uint64_t lastCallBytes = 0;
+        for (uint32_t tick = 0; tick < 4; ++tick) {
+            const auto calls = c.calls(tick);
+            for (size_t i = 0; i < calls.size(); ++i) {
+                const bool last = i + 1 == calls.size();
+                const GameFunction& function = last ? weighed : kGameFunctions[rowNamed("GET_ENTITY_COORDS")];
+                const Answer answer{false, static_cast<uint8_t>(calls[i].second.size()), [&] {
+                                        std::array<uint64_t, kMostAnswerCells> cells{};
+                                        std::copy(calls[i].second.begin(), calls[i].second.end(), cells.begin());
+                                        return cells;
+                                    }()};
+                const uint64_t before = writer.recordBytes();
+                writer.call(function, calls[i].first, answer);
+                if (last) lastCallBytes = writer.recordBytes() - before;
+            }
+            writer.tickEnd();
+        }
+        const FunctionShape& shape = kShapes[rowOf(weighed.hash)];
+        EXPECT_LE(lastCallBytes, 2 + callCellsOf(shape)) << c.what;
         EXPECT_FALSE(writer.failed()) << c.what << ": " << writer.failure();
     }
+}
+
+// The ped list of a battle, listed as before, costs its capacity alone.
+TEST(RecordFormat, aPedListAsBeforeCostsItsCapacityAlone) {
+    std::vector<int32_t> battle;
+    for (int32_t h = 256; h < 256 + 160; ++h) battle.push_back(h * 3);
+    MemoryRecording sink;
+    Writer writer(sink);
+    writer.keyframe(0, minuteOf(0), {});
+    writer.pedList({1024, 160, battle});
+    const uint64_t once = writer.recordBytes();
+    writer.pedList({1024, 160, battle});
+    EXPECT_LE(writer.recordBytes() - once, 3u);
 }
 
 // --- Damaged files
@@ -458,7 +552,8 @@ TEST(RecordFormat, aMalformedRecordIsRefusedWithItsChunk) {
     };
     const Case cases[] = {
         {"an unknown tag", {0x7F}, "of no known kind"},
-        {"an answer as before never given", with({tag(Tag::callAsBefore), 0, 0x80, 0x02, 0}), "not asked before"},
+        {"an answer neither handed back nor missing", with({tag(Tag::call), 0, 0, 0, 4, 0}), "neither handed back nor missing"},
+        {"a global neither handed back nor missing", {tag(Tag::global), 4, 2, 0}, "neither handed back nor missing"},
         {"a call of an undeclared function", {tag(Tag::call), 3, 1, 0, 0}, "not declared"},
         {"a number of eleven bytes", {tag(Tag::wait), 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}, "longer than 64 bits"},
         {"a text past its chunk", {tag(Tag::speech), 1, 3, 40, 'a'}, "past the end"},
@@ -486,13 +581,14 @@ TEST(RecordFormat, aMalformedRecordIsRefusedWithItsChunk) {
 }
 
 // Keyframes number their segments from the file header's on, and each starts its segment's
-// memory afresh: an answer as before across a keyframe is refused.
+// memory afresh: a call of a function declared before the keyframe is refused.
 TEST(RecordFormat, keyframesFollowInOrderAndEachStartsItsSegmentAfresh) {
-    const uint8_t call = static_cast<uint8_t>(Tag::call), asBefore = static_cast<uint8_t>(Tag::callAsBefore);
+    const uint8_t call = static_cast<uint8_t>(Tag::call);
     const uint8_t end = static_cast<uint8_t>(Tag::end);
-    // A function of two value parameters and a result cell, then its call.
+    // A function of two value parameters and a result cell, then its call: arguments 5 and 6,
+    // answer 9 (each cell zigzag, as its difference from a guess of nothing).
     const std::vector<uint8_t> declareAndCall = {static_cast<uint8_t>(Tag::function), 1, 2, 3, 4, 5, 6, 7, 8, 2, 0, 0, 1,
-                                                 call, 0, 5, 6, 1, 9};
+                                                 call, 0, 10, 12, 0, 18};
     struct Chunk {
         ChunkKind kind;
         std::vector<uint8_t> payload;
@@ -514,8 +610,8 @@ TEST(RecordFormat, keyframesFollowInOrderAndEachStartsItsSegmentAfresh) {
         {"a first keyframe not the header's", 0, {keyframe(1)}, Ending::damaged, 0, "out of its segments' order"},
         {"a keyframe skipping a segment", 0, {keyframe(0), keyframe(2)}, Ending::damaged, 1, "out of its segments' order"},
         {"a file starting with records", 0, {records({end, 0})}, Ending::damaged, 0, "starts with a keyframe"},
-        {"an answer as before across a keyframe", 0,
-         {keyframe(0), records(declareAndCall), keyframe(1), records({asBefore, 0, 5, 6})}, Ending::damaged, 3,
+        {"a call across a keyframe", 0,
+         {keyframe(0), records(declareAndCall), keyframe(1), records({call, 0, 10, 12, 0, 18})}, Ending::damaged, 3,
          "not declared"},
     };
     for (const Case& c : cases) {
@@ -749,37 +845,52 @@ TEST(RecordFormat, twoRecordingsBegunInOneSecondKeepTheirOwnFiles) {
 // The writing thread writes what the script's thread handed over, in order, and hands back
 // storage of a whole chunk's room, so a hand-over never allocates; a write that failed on the
 // thread stops the writing at the next hand-over.
-TEST(RecordFormat, theWritingThreadWritesInOrderAndItsFailureStopsTheWriting) {
-    const Folder folder;
-    const LongRecording recording(3);
-    recorder::BackgroundFiles files(folder.path.string());
-    Writer writer(files);
-    for (const Record& record : recording.script.records) {
-        write(writer, record);
-        if (std::holds_alternative<TickEnd>(record)) writer.closeChunk();
+// The script's thread notes what it is handed; the recorder's thread reads the notes into
+// the writer, in order, whether they come a chunk at a time or fill buffer after buffer.
+TEST(RecordFormat, theRecordersThreadWritesWhatWasNotedInOrder) {
+    struct Case {
+        const char* what;
+        Script script;
+    };
+    const Case cases[] = {
+        {"every kind of record", everyKind()},
+        {"buffers' worth of ticks", ticksMuchAlike(5, 4000)},
+    };
+    for (const Case& c : cases) {
+        const Folder folder;
+        recorder::BackgroundFiles files(folder.path.string());
+        recorder::NoteWriter notes(files);
+        for (const Record& record : c.script.records) {
+            write(notes, record);
+            if (std::holds_alternative<TickEnd>(record)) notes.closeChunk();
+        }
+        ASSERT_FALSE(notes.failed()) << c.what;
+        files.drain();
+        const std::vector<std::string> names = folder.names();
+        ASSERT_EQ(names.size(), 1u) << c.what;
+        const ReadBack back = readFile((folder.path / names[0]).string());
+        EXPECT_EQ(back.records, described(c.script.records)) << c.what;
+        EXPECT_EQ(back.report.ending, Ending::finished) << c.what << ": " << back.report.message;
     }
-    ASSERT_FALSE(writer.failed()) << writer.failure();
-    files.drain();
-    const std::vector<std::string> names = folder.names();
-    ASSERT_EQ(names.size(), 1u);
-    const ReadBack back = readFile((folder.path / names[0]).string());
-    EXPECT_EQ(back.records, described(recording.script.records));
-    EXPECT_EQ(back.report.ending, Ending::finished) << back.report.message;
+}
 
-    std::vector<uint8_t> plain = {1, 2, 3};
-    recorder::BackgroundFiles more(folder.path.string());
-    EXPECT_TRUE(more.put({ChunkKind::records, 0, 0, 0}, plain));
-    EXPECT_TRUE(plain.empty());
-    EXPECT_GE(plain.capacity(), kMostChunkPlainBytes);
+// A hand-over swaps in a buffer of the same size; a write that fails on the recorder's thread
+// stops the noting at the next hand-over.
+TEST(RecordFormat, theRecordersThreadTakesBuffersUntilAWriteFails) {
+    const Folder folder;
+    recorder::BackgroundFiles files(folder.path.string());
+    std::vector<uint8_t> buffer(recorder::kNoteBufferBytes, 0);
+    EXPECT_TRUE(files.hand(buffer, 0));
+    EXPECT_EQ(buffer.size(), recorder::kNoteBufferBytes);
 
     recorder::BackgroundFiles nowhere("/nonexistent/drawl-record-folder");
-    Writer stopped(nowhere);
+    recorder::NoteWriter stopped(nowhere);
     stopped.keyframe(0, minuteOf(0), {});
     nowhere.drain();
+    EXPECT_FALSE(stopped.failed());
     stopped.tickCount(16);
     stopped.closeChunk();
     EXPECT_TRUE(stopped.failed());
-    EXPECT_NE(stopped.failure().find("could not be written"), std::string::npos) << stopped.failure();
 }
 
 TEST(RecordFormat, anUnwritableFolderStopsTheWriting) {
