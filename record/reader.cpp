@@ -284,8 +284,9 @@ Reader::Step Reader::decodePeds(Tag tag, Record& record) {
         memory_.lastPeds.clear();
         int32_t previous = 0;
         for (uint64_t i = 0; i < handles && !in_->failed(); ++i) {
-            const int64_t handle = static_cast<int64_t>(previous) + in_->signedVarint();
-            if (handle < std::numeric_limits<int32_t>::min() || handle > std::numeric_limits<int32_t>::max()) {
+            int64_t handle = 0;
+            if (__builtin_add_overflow(static_cast<int64_t>(previous), in_->signedVarint(), &handle) ||
+                handle < std::numeric_limits<int32_t>::min() || handle > std::numeric_limits<int32_t>::max()) {
                 in_->fail("a ped handle outside 32 bits");
             }
             previous = static_cast<int32_t>(handle);

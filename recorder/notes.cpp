@@ -92,7 +92,7 @@ bool readPeds(NoteReader& in, recording::Writer& writer) {
     if (handles > kMostPeds) return false;
     const std::span<const uint8_t> bytes = in.bytes(handles * sizeof(int32_t));
     std::array<int32_t, kMostPeds> read{};
-    std::memcpy(read.data(), bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(read.data(), bytes.data(), bytes.size());
     if (in.whole()) writer.pedList({capacity, count, std::span(read).first(bytes.size() / sizeof(int32_t))});
     return true;
 }
@@ -161,8 +161,14 @@ bool NoteWriter::room(size_t bytes) {
 void NoteWriter::putText(std::string_view text) {
     const size_t length = std::min(text.size(), kLongestNotedText);
     put(static_cast<uint16_t>(length));
-    std::memcpy(buffer_.data() + used_, text.data(), length);
-    used_ += length;
+    putBytes(text.data(), length);
+}
+
+// An empty text, list or state may have no storage at all.
+void NoteWriter::putBytes(const void* bytes, size_t count) {
+    if (count == 0) return;
+    std::memcpy(buffer_.data() + used_, bytes, count);
+    used_ += count;
 }
 
 void NoteWriter::putPlace(const recording::PointerPlace& to) {
@@ -178,8 +184,7 @@ void NoteWriter::keyframe(uint32_t tickCount, const recording::CalendarTime& now
     put(now.year);
     for (uint8_t part : {now.month, now.day, now.hour, now.minute, now.second}) put(part);
     put(static_cast<uint32_t>(state.size()));
-    std::memcpy(buffer_.data() + used_, state.data(), state.size());
-    used_ += state.size();
+    putBytes(state.data(), state.size());
     handOver();
 }
 
@@ -194,8 +199,7 @@ void NoteWriter::call(size_t row, std::span<const recording::Argument> arguments
         if (shape.kinds[i] == ArgKind::text) putText(arguments[i].text);
         if (shape.kinds[i] == ArgKind::place) putPlace(arguments[i].to);
     }
-    std::memcpy(buffer_.data() + used_, answer.cells.data(), answer.count * sizeof(uint64_t));
-    used_ += answer.count * sizeof(uint64_t);
+    putBytes(answer.cells.data(), answer.count * sizeof(uint64_t));
 }
 
 void NoteWriter::pedList(const recording::PedList& peds) {
@@ -206,8 +210,7 @@ void NoteWriter::pedList(const recording::PedList& peds) {
     put(peds.capacity);
     put(peds.count);
     put(static_cast<uint32_t>(peds.handles.size()));
-    std::memcpy(buffer_.data() + used_, peds.handles.data(), peds.handles.size_bytes());
-    used_ += peds.handles.size_bytes();
+    putBytes(peds.handles.data(), peds.handles.size_bytes());
 }
 
 void NoteWriter::globalRead(const recording::GlobalRead& global) {

@@ -55,6 +55,7 @@ private:
         std::memcpy(buffer_.data() + used_, &value, sizeof value);
         used_ += sizeof value;
     }
+    void putBytes(const void* bytes, size_t count);
     void putText(std::string_view text);
     void putPlace(const recording::PointerPlace& to);
 

@@ -562,6 +562,9 @@ TEST(RecordFormat, aMalformedRecordIsRefusedWithItsChunk) {
         {"a place the plug-in has not", {tag(Tag::speech), 1, 7}, "no place"},
         {"records after the end", {tag(Tag::end), 0, tag(Tag::tickEnd)}, "after the recording's end"},
         {"a ped list as before never listed", {tag(Tag::pedsAsBefore), 0x80, 0x10}, "not asked before"},
+        {"a ped handle's step beyond 64 bits",
+         {tag(Tag::peds), 0x80, 0x10, 2, 2, 0x80, 0x80, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
+         "outside 32 bits"},
         {"a function of nine parameters", {declare, 1, 2, 3, 4, 5, 6, 7, 8, 9}, "too many parameters"},
         {"a tick count step beyond 32 bits", {tag(Tag::tickCount), 0x80, 0x80, 0x80, 0x80, 0x20}, "outside 32 bits"},
     };

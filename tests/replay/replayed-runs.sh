@@ -67,7 +67,8 @@ lines_after() {
 # from_keyframes RECORDED_FOLDER KIND: replays from a third and two thirds into the recording.
 from_keyframes() {
   local recorded=$1 kind=$2 duration from at status
-  duration=$(jq -s '[.[] | select(.kind == "wait") | .at_ms] | max' "$recorded/run.jsonl")
+  # The last wait's game time: waits come in the order of game time.
+  duration=$(grep '"kind":"wait"' "$recorded/run.jsonl" | tail -n 1 | sed 's/.*"at_ms":\([0-9]*\).*/\1/')
   for from in $((duration / 3)) $((duration * 2 / 3)); do
     replay "$kind" --from "$from" "$recorded"/*.drawlrec >"$recorded/$kind-from-$from.out" 2>&1
     status=$?
