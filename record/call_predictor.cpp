@@ -51,9 +51,7 @@ CallPredictor::CallPredictor() { forget(); }
 void CallPredictor::forget() {
     for (History& history : histories_) {
         history.seen = false;
-        history.now.clear();
-        history.last.clear();
-        history.before.clear();
+        history.now.used = history.last.used = history.before.used = 0;
         history.choice.fill(0);
     }
     tick_ = 0;
@@ -72,20 +70,17 @@ void CallPredictor::begin(size_t id, const FunctionShape& shape) {
     } else if (history.tick != tick_) {
         std::swap(history.before, history.last);
         std::swap(history.last, history.now);
-        history.now.clear();
+        history.now.used = 0;
         history.tick = tick_;
     }
-    const size_t at = history.now.size();
-    const auto callAt = [&](const std::vector<uint64_t>& calls) {
-        return at + history.cells <= calls.size() ? calls.data() + at : nullptr;
-    };
+    const size_t at = history.now.used;
+    const auto callAt = [&](const Calls& calls) { return at + history.cells <= calls.used ? calls.cells.data() + at : nullptr; };
     sameCall_ = callAt(history.last);
     tickBefore_ = callAt(history.before);
-    history.now.resize(at + history.cells);
-    cells_ = history.now.data() + at;
-    callBefore_ = at > 0                              ? cells_ - history.cells
-                  : history.last.size() >= history.cells ? history.last.data() + history.last.size() - history.cells
-                                                         : kNoCall.data();
+    cells_ = history.now.append(history.cells);
+    callBefore_ = at > 0                                ? cells_ - history.cells
+                  : history.last.used >= history.cells ? history.last.cells.data() + history.last.used - history.cells
+                                                       : kNoCall.data();
     history_ = &history;
 }
 
@@ -114,7 +109,7 @@ uint64_t CallPredictor::guessOf(size_t choice, size_t cell) const {
     const uint64_t same = sameCall_ ? sameCall_[cell] : 0;
     if (choice >= static_cast<size_t>(Guess::lastAnswer)) {
         const size_t age = choice - static_cast<size_t>(Guess::lastAnswer);
-        return lastAnswers_[(nextAnswer_ + kLastAnswers - 1 - age) % kLastAnswers];
+        return lastAnswers_[(nextAnswer_ - 1 - age) & (kAnswerRing - 1)];
     }
     switch (static_cast<Guess>(choice)) {
         case Guess::sameCall: return same;
@@ -145,7 +140,7 @@ void CallPredictor::end() {
     // The answer's cells, after the arguments' and the one that says whether it was handed back.
     for (size_t cell = history_->argumentCells + 1u; cell < history_->cells; ++cell) {
         lastAnswers_[nextAnswer_] = cells_[cell];
-        nextAnswer_ = (nextAnswer_ + 1) % kLastAnswers;
+        nextAnswer_ = (nextAnswer_ + 1) & (kAnswerRing - 1);
     }
 }
 

@@ -11,6 +11,7 @@
 // it missed. Everything it learns, it learns from cells both sides know, in the same order.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +58,21 @@ private:
     enum class Guess : uint8_t { sameCall, callBefore, trend, distance, lastAnswer };
     static constexpr size_t kLastAnswers = 6;
     static constexpr size_t kGuesses = static_cast<size_t>(Guess::lastAnswer) + kLastAnswers;
+    static constexpr size_t kAnswerRing = 8;  // a power of two above kLastAnswers
+    static_assert((kAnswerRing & (kAnswerRing - 1)) == 0 && kAnswerRing >= kLastAnswers);
+
+    // A tick's calls of one function, cell after cell; its storage outlives the tick.
+    struct Calls {
+        std::vector<uint64_t> cells;
+        size_t used = 0;
+        // Room for one more call of `count` cells.
+        uint64_t* append(size_t count) {
+            if (used + count > cells.size()) cells.resize(std::max(2 * cells.size(), used + count));
+            uint64_t* call = cells.data() + used;
+            used += count;
+            return call;
+        }
+    };
 
     struct History {
         uint32_t tick = 0;
@@ -64,7 +80,7 @@ private:
         uint8_t cells = 0;          // a call's cells
         uint8_t argumentCells = 0;  // the first cells are its arguments'
         bool distance = false;      // its answer is the distance between its arguments
-        std::vector<uint64_t> now, last, before;  // its calls this tick, in its last tick, and the tick before
+        Calls now, last, before;  // its calls this tick, in its last tick, and the tick before
         std::array<uint8_t, kMostCallCells> choice{};  // a Guess, with a last answer's age added
     };
 
@@ -74,7 +90,7 @@ private:
 
     std::array<History, kMostFunctions> histories_;
     uint32_t tick_ = 0;
-    std::array<uint64_t, kLastAnswers> lastAnswers_{};
+    std::array<uint64_t, kAnswerRing> lastAnswers_{};
     size_t nextAnswer_ = 0;
 
     // The call being read or written; its cells are kept where the tick's calls are.

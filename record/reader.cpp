@@ -244,7 +244,7 @@ Reader::Step Reader::decodeCall(Tag tag, Record& record) {
     if (id >= declared_) return in_->fail("a call of a function not declared in its segment"), Step::stopped;
     const FunctionShape& shape = shapes_[id];
     memory_.calls.begin(id, shape);
-    arguments_.fill({});
+    std::fill_n(arguments_.begin(), shape.parameterCount, Argument{});
     if (!decodeCells(tag, shape)) return Step::stopped;
     const std::span<const uint64_t> cells = memory_.calls.cells();
     size_t cell = 0;
@@ -252,14 +252,13 @@ Reader::Step Reader::decodeCall(Tag tag, Record& record) {
         if (shape.kinds[i] == ArgKind::value) arguments_[i].value = cells[cell++];
         if (shape.kinds[i] == ArgKind::place) arguments_[i].to = placeFrom(cells[cell++]);
     }
-    HostCall call{shape.hash, &shape, std::span(arguments_).first(shape.parameterCount), {}};
+    HostCall& call = record.emplace<HostCall>(HostCall{shape.hash, &shape, std::span(arguments_).first(shape.parameterCount), {}});
     const uint64_t missing = cells[cell++];
     if (missing > 1) in_->fail("an answer is neither handed back nor missing");
     call.answer.resultMissing = missing == 1;
-    call.answer.count = static_cast<uint8_t>(answerCellsOf(shape));
-    std::copy_n(cells.begin() + static_cast<ptrdiff_t>(cell), call.answer.count, call.answer.cells.begin());
+    call.answer.count = static_cast<uint8_t>(cells.size() - cell);
+    std::copy(cells.begin() + static_cast<ptrdiff_t>(cell), cells.end(), call.answer.cells.begin());
     memory_.calls.end();
-    record = call;
     return Step::yielded;
 }
 
