@@ -24,6 +24,15 @@ struct FrameClock {
     uint32_t tickCount = 0;
 };
 
+// How the answers' source ends, once the run is over and the rest of it read: handed back
+// with the run's result from the process that ran it.
+struct SourceEnd {
+    bool known = false;      // false when the run never got to ask (it did not start, or crashed)
+    std::string note;        // where the source's readable part ends, when that is not its end in good order
+    bool damaged = false;    // a damaged source fails the command, however the run went
+    uint64_t reachedMs = 0;  // the game time the source's last clock reading reaches
+};
+
 class HostAnswers {
 public:
     virtual ~HostAnswers() = default;
@@ -45,6 +54,8 @@ public:
     virtual const std::string& failure() const = 0;
     // What the answers have to say of the run, for its report, once it is over.
     virtual std::vector<std::string> notes() const { return {}; }
+    // Reads what is left of the source once the run is over, and says how it ends.
+    virtual SourceEnd sourceEnd() { return {}; }
 };
 
 }  // namespace sim

@@ -98,7 +98,10 @@ RunResult runStage(const Stage& stage, PluginLoader& loader, ScriptContext& cont
         }
         result.error = host.error();
     }
-    if (options.answers) result.notes = options.answers->notes();
+    if (options.answers) {
+        result.notes = options.answers->notes();
+        result.sourceEnd = options.answers->sourceEnd();
+    }
     result.speech = host.speech();
     result.hostCalls = host.hostCalls();
     result.trace = host.trace();

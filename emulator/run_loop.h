@@ -56,6 +56,7 @@ struct RunResult {
     std::vector<TestSeen> testsSeen;     // block by block, for a recorder asked to collect them
     std::string error;  // empty when the run went through
     std::vector<std::string> notes;  // what the answers from elsewhere had to say of the run
+    SourceEnd sourceEnd;             // and how their source ends
     uint64_t frames = 0;
     uint64_t ticks = 0;
     uint64_t nativeCalls = 0;  // every call the stand-in answered

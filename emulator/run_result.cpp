@@ -112,6 +112,8 @@ std::string serializeResult(const RunResult& r) {
         out.flag(t.varied[0]).flag(t.varied[1]);
     }
     for (const std::string& note : r.notes) out.kind('N').text(note);
+    const SourceEnd& end = r.sourceEnd;
+    out.kind('E').flag(end.known).text(end.note).flag(end.damaged).number(end.reachedMs);
     out.kind('F').number(r.frames).number(r.ticks).number(r.nativeCalls).text(r.error);
     return out.take();
 }
@@ -145,6 +147,9 @@ RunResult deserializeResult(const std::string& text) {
                 in.flag(t.varied[0]).flag(t.varied[1]);
             } else if (kind == 'N') {
                 in.text(r.notes.emplace_back());
+            } else if (kind == 'E') {
+                SourceEnd& end = r.sourceEnd;
+                in.flag(end.known).text(end.note).flag(end.damaged).number(end.reachedMs);
             } else if (kind == 'F') {
                 in.number(r.frames).number(r.ticks).number(r.nativeCalls).text(r.error);
                 in.end();

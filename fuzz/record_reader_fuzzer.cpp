@@ -4,7 +4,8 @@
 // than the format lists. The sanitizers see to the rest: no read out of bounds, no
 // undefined behaviour. Nearly every change to a file breaks a checksum or the deflated
 // stream, so each input is read twice: as a file, and as the records of a chunk in a file
-// whose keyframe, checksums and deflating are all as the writer makes them.
+// whose keyframe, checksums and deflating are all as the writer makes them. Each is also read
+// from every keyframe its index finds, which must read as a keyframe and on to an end.
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "record/chunk.h"
+#include "record/keyframe_index.h"
 #include "record/reader.h"
 
 namespace {
@@ -32,15 +34,38 @@ void checkRecord(const recording::Record& record) {
     }
 }
 
-void readFile(std::span<const uint8_t> file) {
-    recording::MemorySource source(file);
-    recording::Reader reader(source);
+void readToTheEnd(recording::Reader& reader, std::span<const uint8_t> file) {
     recording::Record record;
     while (reader.next(record)) checkRecord(record);
     const recording::ReadReport& report = reader.report();
     if (report.ending == recording::Ending::reading) broken("stopped before the end");
     if (report.message.empty()) broken("ended without saying how");
     if (report.offset > file.size()) broken("names a place past the end of the file");
+}
+
+void readFile(std::span<const uint8_t> file) {
+    recording::MemorySource source(file);
+    recording::Reader reader(source);
+    readToTheEnd(reader, file);
+}
+
+void readFromEveryKeyframe(std::span<const uint8_t> file) {
+    recording::MemorySource indexed(file);
+    for (const recording::IndexedKeyframe& keyframe : recording::indexKeyframes(indexed)) {
+        recording::MemorySource source(file);
+        recording::Reader reader(source, keyframe.place);
+        recording::Record record;
+        if (!reader.next(record) || !std::holds_alternative<recording::Keyframe>(record)) {
+            broken("was started at a keyframe of the index that does not read as one");
+        }
+        readToTheEnd(reader, file);
+    }
+}
+
+// From the file's start, and from each of its keyframes.
+void readEveryWay(std::span<const uint8_t> file) {
+    readFile(file);
+    readFromEveryKeyframe(file);
 }
 
 std::vector<uint8_t> fileWithRecords(std::span<const uint8_t> records) {
@@ -58,7 +83,7 @@ std::vector<uint8_t> fileWithRecords(std::span<const uint8_t> records) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> input(data, size);
-    readFile(input);
-    if (size <= recording::kMostChunkPlainBytes) readFile(fileWithRecords(input));
+    readEveryWay(input);
+    if (size <= recording::kMostChunkPlainBytes) readEveryWay(fileWithRecords(input));
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "record/chunk.h"
+#include "record/file_seek.h"
 
 namespace recording {
 
@@ -27,11 +28,27 @@ size_t MemorySource::read(std::span<uint8_t> into) {
     return count;
 }
 
+bool MemorySource::seek(uint64_t offset) {
+    at_ = static_cast<size_t>(std::min<uint64_t>(offset, bytes_.size()));
+    return true;
+}
+
 size_t FileSource::read(std::span<uint8_t> into) { return std::fread(into.data(), 1, into.size(), file_); }
+
+bool FileSource::seek(uint64_t offset) { return seekTo(file_, offset); }
 
 Reader::Reader(ByteSource& source) : source_(source) {
     stored_.reserve(kChunkHeaderBytes);
     readHeader();
+}
+
+Reader::Reader(ByteSource& source, const KeyframePlace& from) : Reader(source) {
+    if (report_.ending != Ending::reading) return;
+    chunks_ = from.chunk;
+    offset_ = from.offset;
+    lastSequence_ = from.sequence - 1;
+    nextSegment_ = from.segment;
+    if (!source_.seek(from.offset)) end(Ending::notARecording, "the file cannot be read from " + at(chunks_, offset_));
 }
 
 bool Reader::readExactly(std::span<uint8_t> into) {
@@ -76,6 +93,7 @@ void Reader::readHeader() {
         *part = in.byte();
     }
     header_.firstSegment = static_cast<uint32_t>(in.fixed(4));
+    header_.bytes = headerBytes;
     const uint32_t crc = static_cast<uint32_t>(in.fixed(4));
     if (crc != crcOf(std::span(bytes).first(headerBytes - 4))) {
         return end(Ending::damaged, "the file header is damaged: its checksum does not match");
@@ -85,6 +103,7 @@ void Reader::readHeader() {
                                               "; this build reads format version " + std::to_string(kFormatVersion));
     }
     offset_ = headerBytes;
+    nextSegment_ = header_.firstSegment;
 }
 
 std::string Reader::versionNote() const {
@@ -172,10 +191,8 @@ Reader::Step Reader::decodeKeyframe(Record& record) {
     keyframe.segment = static_cast<uint32_t>(in_->varint());
     keyframe.tickCount = static_cast<uint32_t>(in_->varint());
     keyframe.state = in_->rest();
-    const uint32_t expected = segments_ == 0 ? header_.firstSegment : lastSegment_ + 1;
-    if (!in_->failed() && keyframe.segment != expected) in_->fail("a keyframe out of its segments' order");
-    lastSegment_ = keyframe.segment;
-    ++segments_;
+    if (!in_->failed() && keyframe.segment != nextSegment_) in_->fail("a keyframe out of its segments' order");
+    nextSegment_ = keyframe.segment + 1;
     startSegmentMemory();
     record = keyframe;
     return Step::yielded;

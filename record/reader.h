@@ -24,12 +24,16 @@ class ByteSource {
 public:
     virtual ~ByteSource() = default;
     virtual size_t read(std::span<uint8_t> into) = 0;
+    // Reads on from byte `offset` of the whole: past the end, nothing is left to read. False
+    // when the bytes cannot be read from another place.
+    virtual bool seek(uint64_t offset) = 0;
 };
 
 class MemorySource : public ByteSource {
 public:
     explicit MemorySource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
     size_t read(std::span<uint8_t> into) override;
+    bool seek(uint64_t offset) override;
 
 private:
     std::span<const uint8_t> bytes_;
@@ -40,6 +44,7 @@ class FileSource : public ByteSource {
 public:
     explicit FileSource(std::FILE* file) : file_(file) {}
     size_t read(std::span<uint8_t> into) override;
+    bool seek(uint64_t offset) override;
 
 private:
     std::FILE* file_;
@@ -68,12 +73,26 @@ struct ReadHeader {
     std::string drawlVersion;
     CalendarTime recordingStart;
     uint32_t firstSegment = 0;
+    uint64_t bytes = 0;  // the header's length: where the first chunk starts
+};
+
+// Where a keyframe's chunk lies in its file (record/keyframe_index.h finds them), for a reader
+// to start at.
+struct KeyframePlace {
+    uint32_t chunk = 0;     // counted from 0 in the file
+    uint64_t offset = 0;    // where the chunk starts
+    uint32_t sequence = 0;  // the chunk's sequence number
+    uint32_t segment = 0;   // the segment the keyframe starts
 };
 
 class Reader {
 public:
     // Reads the file header at once: report() says when the file is refused.
     explicit Reader(ByteSource& source);
+    // Reads the file header where the source stands, at its start, then goes on at the
+    // keyframe `from` as though every chunk before it were read: the report counts chunks and
+    // bytes from the file's start.
+    Reader(ByteSource& source, const KeyframePlace& from);
 
     // The next record, its views valid until the next call; false at the end, where
     // report() says how the file ended.
@@ -121,8 +140,7 @@ private:
     std::vector<uint8_t> plain_;
     std::optional<ByteReader> in_;
     bool keyframeDue_ = false;  // the chunk read is a keyframe, not yet given
-    uint32_t segments_ = 0;     // keyframes read
-    uint32_t lastSegment_ = 0;
+    uint32_t nextSegment_ = 0;  // the segment the next keyframe starts
 
     // The segment's memory, as the writer kept it.
     std::array<FunctionShape, kMostFunctions> shapes_{};

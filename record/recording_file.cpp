@@ -8,6 +8,7 @@
 #endif
 
 #include "record/chunk.h"
+#include "record/file_seek.h"
 
 namespace recording {
 
@@ -39,14 +40,6 @@ bool exists(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file) std::fclose(file);
     return file != nullptr;
-}
-
-bool seekTo(std::FILE* file, uint64_t offset) {
-#if defined(_WIN32)
-    return _fseeki64(file, static_cast<int64_t>(offset), SEEK_SET) == 0;
-#else
-    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
 }
 
 // Puts `from` in the place of `to` in one step, so `to` names a whole file throughout.

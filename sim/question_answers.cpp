@@ -28,13 +28,13 @@ void QuestionAnswers::indexFrame() {
     tickCounts_ = {};
     waits_.clear();
     waitsAsked_ = 0;
-    for (const RecordedStep& step : frame_) {
-        if (const auto* call = std::get_if<RecordedCall>(&step)) {
+    for (const recording::Record& step : held()) {
+        if (const auto* call = std::get_if<recording::HostCall>(&step)) {
             if (call->hash == kGameFunctions[kRandomIntRow].hash) randomInts_.given.push_back(call->answer.cells[0]);
-            else calls_[callText(call->hash, call->shape, call->arguments)].given.push_back(call);
+            else calls_[callText(call->hash, *call->shape, call->arguments)].given.push_back(call);
         } else if (const auto* global = std::get_if<recording::GlobalRead>(&step)) {
             globals_[global->index].given.push_back(global);
-        } else if (const auto* list = std::get_if<RecordedPeds>(&step)) {
+        } else if (const auto* list = std::get_if<recording::PedList>(&step)) {
             peds_[list->capacity].given.push_back(list);
         } else if (const auto* tick = std::get_if<recording::TickCount>(&step)) {
             tickCounts_.given.push_back(tick->value);
@@ -50,13 +50,15 @@ void QuestionAnswers::indexFrame() {
 // own, and the two are taken in step.
 bool QuestionAnswers::nextFrame(StandIn& host, FrameClock& clock) {
     if (!RecordingAnswers::nextFrame(host, clock)) return false;
+    holdRestOfFrame();
     indexFrame();
     return true;
 }
 
 uint64_t* QuestionAnswers::answerCall(StandIn& host, const NativeDef& def, const NativeArgs& args, uint64_t* results) {
     if (def.row == kSpeechRow) return results;
-    const std::vector<RecordedArgument> asked = askedArguments(def, args);
+    CallArguments room;
+    const std::span<const recording::Argument> asked = askedArguments(def, args, room);
     const std::string question = callText(def.function().hash, recording::kShapes[def.row], asked);
     if (def.row == kRandomIntRow) {
         const uint64_t* draw = randomInts_.take();
@@ -65,7 +67,7 @@ uint64_t* QuestionAnswers::answerCall(StandIn& host, const NativeDef& def, const
         return results;
     }
     const auto found = calls_.find(question);
-    const RecordedCall* call = found == calls_.end() ? nullptr : found->second.take();
+    const recording::HostCall* call = found == calls_.end() ? nullptr : found->second.take();
     if (!call) {
         unanswered(question);
         return hand(def, args, recording::Answer{false, 0, {}}, results);
@@ -84,7 +86,7 @@ uint64_t* QuestionAnswers::answerGlobal(StandIn&, int32_t index) {
 
 int32_t QuestionAnswers::answerPeds(StandIn& host, int32_t* peds, int32_t capacity) {
     const auto found = peds_.find(capacity);
-    const RecordedPeds* list = found == peds_.end() ? nullptr : found->second.take();
+    const recording::PedList* list = found == peds_.end() ? nullptr : found->second.take();
     if (!list) {
         unanswered("worldGetAllPeds(capacity " + std::to_string(capacity) + ")");
         return 0;

@@ -47,9 +47,9 @@ private:
     void indexFrame();
     void unanswered(const std::string& question) { ++unanswered_[question]; }
 
-    std::map<std::string, Answers<RecordedCall>> calls_;
+    std::map<std::string, Answers<recording::HostCall>> calls_;
     std::map<int32_t, Answers<recording::GlobalRead>> globals_;
-    std::map<int32_t, Answers<RecordedPeds>> peds_;
+    std::map<int32_t, Answers<recording::PedList>> peds_;
     Draws<uint64_t> randomInts_;
     Draws<int32_t> rands_;
     Draws<uint32_t> tickCounts_;

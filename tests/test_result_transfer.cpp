@@ -55,6 +55,7 @@ sim::RunResult resultOfEveryByte() {
     r.testsSeen.push_back({1, "", "", {0, 66}, {false, true}});
     r.error = everyByte(7);
     r.notes = {everyByte(11), "", everyByte(12)};
+    r.sourceEnd = {true, everyByte(13), true, most};
     r.frames = most;
     r.ticks = most - 1;
     r.nativeCalls = most - 2;
@@ -71,6 +72,9 @@ TEST(ResultTransfer, EveryByteOfEveryTextAndEveryNumberComesBackAsItWent) {
     expectSameRecords(sent.testsSeen, received.testsSeen);
     EXPECT_EQ(received.error, sent.error);
     EXPECT_EQ(received.notes, sent.notes);
+    const sim::SourceEnd& end = received.sourceEnd;
+    EXPECT_TRUE(std::tie(end.known, end.note, end.damaged, end.reachedMs) ==
+                std::tie(sent.sourceEnd.known, sent.sourceEnd.note, sent.sourceEnd.damaged, sent.sourceEnd.reachedMs));
     EXPECT_EQ(received.frames, sent.frames);
     EXPECT_EQ(received.ticks, sent.ticks);
     EXPECT_EQ(received.nativeCalls, sent.nativeCalls);

@@ -2,7 +2,8 @@
 // guessed costs about a byte a cell; a file cut short or damaged anywhere is reported where it ends or
 // breaks; another drawl's file reads all the same; a recording longer than the window keeps
 // one file that starts at a keyframe and reads alone; the writing thread writes what it is
-// handed, in order; a write that fails stops the writing and nothing else.
+// handed, in order; a write that fails stops the writing and nothing else; the keyframes are
+// found by the chunks' headers alone, and a reader started at one reads on as from the start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "record/chunk.h"
+#include "record/keyframe_index.h"
 #include "record/reader.h"
 #include "record/recording_file.h"
 #include "record/writer.h"
@@ -199,14 +201,18 @@ struct ReadBack {
     std::string versionNote;
 };
 
-ReadBack readFrom(ByteSource& source) {
-    Reader reader(source);
+ReadBack readWith(Reader& reader) {
     ReadBack back;
     Record record;
     while (reader.next(record)) back.records.push_back(describe(record));
     back.report = reader.report();
     back.versionNote = reader.versionNote();
     return back;
+}
+
+ReadBack readFrom(ByteSource& source) {
+    Reader reader(source);
+    return readWith(reader);
 }
 
 ReadBack readAll(std::span<const uint8_t> bytes) {
@@ -904,6 +910,136 @@ TEST(RecordFormat, anUnwritableFolderStopsTheWriting) {
     writer.finish();
     EXPECT_TRUE(writer.failed());
     EXPECT_TRUE(file.path().empty());
+}
+
+// --- Reading from a keyframe
+
+std::vector<IndexedKeyframe> indexOf(std::span<const uint8_t> bytes) {
+    MemorySource source(bytes);
+    return indexKeyframes(source);
+}
+
+ReadBack readFromKeyframe(std::span<const uint8_t> bytes, const KeyframePlace& place) {
+    MemorySource source(bytes);
+    Reader reader(source, place);
+    return readWith(reader);
+}
+
+// What a reader started at `place` must give: what the whole read gives from the record
+// `first` on, and the same ending, counted from the file's start.
+void expectReadAsFromTheStart(std::span<const uint8_t> bytes, const KeyframePlace& place, const ReadBack& whole,
+                              size_t first, const std::string& what) {
+    const ReadBack back = readFromKeyframe(bytes, place);
+    ASSERT_LE(first, whole.records.size()) << what;
+    const std::vector<std::string> since(whole.records.begin() + static_cast<ptrdiff_t>(first), whole.records.end());
+    EXPECT_EQ(back.records, since) << what;
+    EXPECT_EQ(back.report.ending, whole.report.ending) << what << ": " << back.report.message;
+    EXPECT_EQ(back.report.message, whole.report.message) << what;
+    EXPECT_EQ(back.report.chunk, whole.report.chunk) << what;
+    EXPECT_EQ(back.report.offset, whole.report.offset) << what;
+}
+
+// The keyframes of threeChunks(): chunks 0 and 2, segments 0 and 1.
+std::vector<IndexedKeyframe> keyframesOf(const Written& file) {
+    return {{{0, file.chunkStarts[0], 0, 0}, 5000, true}, {{2, file.chunkStarts[2], 2, 1}, 5010, true}};
+}
+
+bool sameKeyframe(const IndexedKeyframe& a, const IndexedKeyframe& b) {
+    return a.place.chunk == b.place.chunk && a.place.offset == b.place.offset && a.place.sequence == b.place.sequence &&
+           a.place.segment == b.place.segment && a.tickCount == b.tickCount && a.holdsState == b.holdsState;
+}
+
+TEST(RecordFormat, theIndexFindsEveryKeyframeAndAReaderStartedAtOneReadsOnAsFromTheStart) {
+    const Written file = threeChunks();
+    const std::vector<IndexedKeyframe> expected = keyframesOf(file);
+    const std::vector<IndexedKeyframe> found = indexOf(file.bytes);
+    ASSERT_EQ(found.size(), expected.size());
+    const ReadBack whole = readAll(file.bytes);
+    for (size_t i = 0; i < found.size(); ++i) {
+        EXPECT_TRUE(sameKeyframe(found[i], expected[i])) << "keyframe " << i << " in chunk " << found[i].place.chunk;
+        expectReadAsFromTheStart(file.bytes, found[i].place, whole, file.recordsBefore[found[i].place.chunk],
+                                 "from keyframe " + std::to_string(i));
+    }
+    const std::vector<uint8_t> empty;
+    EXPECT_TRUE(indexOf(empty).empty());
+}
+
+// Whatever the damage, the index holds only keyframes of the whole file, every one before the
+// damage among them; a reader started at one before the damage meets it as the whole read does.
+TEST(RecordFormat, aDamagedFileIsIndexedUpToItsDamageAndReadFromAKeyframeMeetsItAsFromTheStart) {
+    const Written file = threeChunks();
+    const std::vector<IndexedKeyframe> intact = keyframesOf(file);
+    for (const Damage& damage : damagedFiles(file)) {
+        const std::vector<IndexedKeyframe> found = indexOf(damage.bytes);
+        const ReadBack whole = readAll(damage.bytes);
+        for (const IndexedKeyframe& keyframe : intact) {
+            // A damage in the file header stops the reading at chunk 0, byte 0.
+            const bool before = keyframe.place.chunk < damage.chunk && damage.offset > 0;
+            if (!before) continue;
+            const auto at =
+                std::find_if(found.begin(), found.end(), [&](const IndexedKeyframe& k) { return sameKeyframe(k, keyframe); });
+            EXPECT_NE(at, found.end()) << damage.what << ": keyframe in chunk " << keyframe.place.chunk;
+            if (at == found.end()) continue;
+            expectReadAsFromTheStart(damage.bytes, at->place, whole, file.recordsBefore[keyframe.place.chunk], damage.what);
+        }
+        for (const IndexedKeyframe& keyframe : found) {
+            const auto same = [&](const IndexedKeyframe& k) { return sameKeyframe(k, keyframe); };
+            EXPECT_TRUE(std::any_of(intact.begin(), intact.end(), same)) << damage.what << ": keyframe in chunk " << keyframe.place.chunk;
+        }
+    }
+}
+
+// The index passes over the payloads of records: a keyframe after a damaged one reads to the end.
+TEST(RecordFormat, aKeyframeAfterDamagedRecordsReadsOnToTheEnd) {
+    const Written file = threeChunks();
+    const std::vector<uint8_t> damaged = flipAt(file.bytes, file.chunkStarts[1] + kChunkHeaderBytes + 1);
+    ASSERT_EQ(readAll(damaged).report.ending, Ending::damaged);
+    const std::vector<IndexedKeyframe> found = indexOf(damaged);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_TRUE(sameKeyframe(found[1], keyframesOf(file)[1]));
+    expectReadAsFromTheStart(damaged, found[1].place, readAll(file.bytes), file.recordsBefore[2], "past the damage");
+}
+
+// Bytes that cannot be read from another place than their start.
+class UnseekableSource : public MemorySource {
+public:
+    using MemorySource::MemorySource;
+    bool seek(uint64_t) override { return false; }
+};
+
+TEST(RecordFormat, aReaderStartedElsewhereThanAKeyframeOfTheFileSaysWhere) {
+    const Written file = threeChunks();
+    const KeyframePlace second = keyframesOf(file)[1].place;
+    struct Case {
+        const char* what;
+        KeyframePlace place;
+        Ending ending;
+        std::string where;  // how the report's message starts
+        std::string says;   // and what it says
+    };
+    const std::string at = chunkAt(second.chunk, second.offset);
+    const std::string past = std::to_string(file.bytes.size() + 5);
+    const Case cases[] = {
+        {"another segment", {second.chunk, second.offset, second.sequence, second.segment + 1}, Ending::damaged,
+         at + " is damaged: a malformed record", "a keyframe out of its segments' order"},
+        {"another sequence number", {second.chunk, second.offset, second.sequence + 1, second.segment}, Ending::damaged,
+         at + " is damaged: ", "its sequence number 2 does not follow 2"},
+        {"past the file's end", {9, file.bytes.size() + 5, 9, 3}, Ending::cutShort,
+         "the file ends after 9 whole chunks (byte " + past, "before the recording's end"},
+    };
+    for (const Case& c : cases) {
+        const ReadBack back = readFromKeyframe(file.bytes, c.place);
+        EXPECT_TRUE(back.records.empty()) << c.what << ": " << back.records.front();
+        EXPECT_EQ(back.report.ending, c.ending) << c.what;
+        EXPECT_EQ(back.report.message.rfind(c.where, 0), 0u) << c.what << ": " << back.report.message;
+        EXPECT_NE(back.report.message.find(c.says), std::string::npos) << c.what << ": " << back.report.message;
+    }
+    UnseekableSource unseekable(file.bytes);
+    Reader reader(unseekable, second);
+    EXPECT_EQ(reader.report().ending, Ending::notARecording);
+    EXPECT_EQ(reader.report().message, "the file cannot be read from " + at);
+    UnseekableSource unindexed(file.bytes);
+    EXPECT_TRUE(indexKeyframes(unindexed).empty());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 # says where it ends (exit status 0); a flipped byte is refused with the chunk it lies in (exit
 # status 2) or the replay differs from the recording (1); a file with no whole keyframe is
 # refused. Whatever the damage, the lines said are the first lines of the whole file's replay.
+# A replay --from a later keyframe starts at the last one the chunks' headers lead to: damage
+# before it is none of its concern, damage at or after it is met as from the file's start.
 #   damaged-recordings.sh SOURCE_DIR WORK_DIR SIM RECORD_SIM
 set -uo pipefail
 
@@ -78,4 +80,67 @@ for at in 3 $((header_end + 2)) $(random_offsets); do
   if ((chunk < 0)); then expected="2:$whole.flip-$at"; else expected="2:chunk $chunk (byte ${starts[chunk]}) is damaged"; fi
   replay_case "byte $at flipped" "$whole.flip-$at" "$expected"
 done
+
+# A recording with a keyframe every 5 s, in a folder of its own.
+mkdir -p keyframes && cd keyframes || exit 2
+DRAWL_KEYFRAME_EVERY_MS=5000 "$record_sim" run "$source_dir/scenarios/fight/demo_ambush.json" >record.out 2>&1
+keyframed=$(ls -- *.drawlrec)
+starts=() kinds=()
+size=$(stat -c %s "$keyframed")
+for ((at = header_end; at < size; at += 21 + $(u32 "$keyframed" $((at + 5))))); do
+  starts+=("$at") kinds+=("$(u8 "$keyframed" "$at")")
+done
+keyframe_chunks=()
+for i in "${!kinds[@]}"; do ((kinds[i] == 2)) && keyframe_chunks+=("$i"); done
+check "the keyframed recording holds several keyframes" "yes" "$( ((${#keyframe_chunks[@]} > 3)) && echo yes)"
+last=${keyframe_chunks[-1]}
+
+keyframe_ms() { sed -n 's/^   from the keyframe at +\([0-9]*\) ms.*/\1/p' "$1"; }
+# The lines of a report after game time MS, without the frame and tick a replay from a
+# keyframe counts from there.
+lines_after() {
+  lines_of "$1" | awk -v ms="$2" '{ at = $1 == "+" ? $2 : substr($1, 2) } at + 0 > ms + 0 { print substr($0, 1, 36) substr($0, 53) }'
+}
+"$sim" replay "$keyframed" >whole.out 2>&1
+lines_of whole.out >whole.lines
+"$sim" replay --from 4294967295 "$keyframed" >last.out 2>&1
+check "the keyframed recording replays from its last keyframe to its end" "0 yes" \
+  "$? $(grep -qF 'REPLAYED: every call as recorded' last.out && echo yes)"
+last_ms=$(keyframe_ms last.out)
+"$sim" replay --from $((last_ms - 1)) "$keyframed" >before-last.out 2>&1
+before_last_ms=$(keyframe_ms before-last.out)
+
+# from_case NAME FILE EXPECTED FROM_MS: replayed --from past its end, FILE starts at the keyframe
+# at FROM_MS, ends as EXPECTED ("status:words") says, and says the whole replay's lines after
+# FROM_MS (those before the damage).
+from_case() {
+  local name=$1 file=$2 status=${3%%:*} words=${3#*:} from=$4 got
+  "$sim" replay --from 4294967295 "$file" >"$file.out" 2>&1
+  got=$?
+  check "$name: from the keyframe at +$from ms, exit status $status, saying '$words'" "$from $status yes" \
+    "$(keyframe_ms "$file.out") $got $(grep -qF -- "$words" "$file.out" && echo yes)"
+  lines_after "$file.out" "$from" >"$file.lines"
+  check "$name: its lines are the whole replay's first ones after +$from ms" "" \
+    "$(diff <(lines_after whole.out "$from" | head -n "$(wc -l <"$file.lines")") "$file.lines")"
+}
+
+flipped() {
+  cp "$keyframed" "$2"
+  printf "$(printf '\\%03o' $(($(u8 "$keyframed" "$1") ^ 0x10)))" | dd of="$2" bs=1 seek="$1" conv=notrunc status=none
+}
+records_payload=$((starts[last - 1] + 21 + 3))
+flipped "$records_payload" records-flipped.drawlrec
+from_case "records damaged before the last keyframe" records-flipped.drawlrec \
+  "0:REPLAYED: every call as recorded, to the recording's end" "$last_ms"
+replay_case "records damaged before the last keyframe, replayed from the start" records-flipped.drawlrec \
+  "2:chunk $((last - 1)) (byte ${starts[last - 1]}) is damaged"
+flipped $((starts[last] + 21 + 2)) keyframe-flipped.drawlrec
+from_case "the last keyframe damaged" keyframe-flipped.drawlrec \
+  "2:chunk $last (byte ${starts[last]}) is damaged: its payload's checksum does not match" "$before_last_ms"
+flipped $((starts[last] + 3)) keyframe-header-flipped.drawlrec
+from_case "the last keyframe's header damaged" keyframe-header-flipped.drawlrec \
+  "2:chunk $last (byte ${starts[last]}) is damaged: its header's checksum does not match" "$before_last_ms"
+head -c $((starts[last] + 25)) "$keyframed" >keyframe-cut.drawlrec
+from_case "cut inside the last keyframe" keyframe-cut.drawlrec "0:cut short at chunk $last (byte ${starts[last]})" \
+  "$before_last_ms"
 exit $failed
