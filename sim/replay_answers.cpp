@@ -53,7 +53,7 @@ std::string hex(uint64_t value) {
     return text;
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) { return std::string("\"").append(text).append("\""); }
 
 // A C text of the plug-in's, at most as long as a recording keeps one, viewed in place.
 std::string_view textAt(uint64_t address) {
