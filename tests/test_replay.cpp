@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "emulator/linux/linux_platform.h"
 #include "emulator/stand_in.h"
 #include "record/recording_file.h"
@@ -33,26 +35,35 @@ recording::Answer answerOf(uint64_t cell) {
     return answer;
 }
 
-// Writes a recording into a folder of its own, from a keyframe at tick count 1000 on; its files.
-std::vector<std::string> writeRecording(const std::string& name, const std::function<void(recording::Writer&)>& write) {
-    const fs::path folder = fs::temp_directory_path() / ("drawl-replay-" + name);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    recording::RecordingFile files(folder.string());
+// A recording's folder, of this process alone (the tests run side by side), gone with it.
+struct RecordingFolder {
+    fs::path path;
+    std::vector<std::string> files;
+    explicit RecordingFolder(const std::string& name)
+        : path(fs::temp_directory_path() / ("drawl-replay-" + name + "-" + std::to_string(getpid()))) {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~RecordingFolder() { fs::remove_all(path); }
+};
+
+// Writes a recording into a folder of its own, from a keyframe at tick count 1000 on.
+std::unique_ptr<RecordingFolder> writeRecording(const std::string& name, const std::function<void(recording::Writer&)>& write) {
+    auto folder = std::make_unique<RecordingFolder>(name);
+    recording::RecordingFile files(folder->path.string());
     recording::WriterSettings settings;
     settings.drawlVersion = "0.9.0";
     recording::Writer writer(files, settings);
     writer.keyframe(1000, {2026, 3, 12, 20, 15, 44}, {});
     write(writer);
     writer.finish();
-    std::vector<std::string> paths;
-    for (const auto& entry : fs::directory_iterator(folder)) paths.push_back(entry.path().string());
-    return paths;
+    for (const auto& entry : fs::directory_iterator(folder->path)) folder->files.push_back(entry.path().string());
+    return folder;
 }
 
 // Two frames that answer the game timer alone, the second ending in a wait the plug-in does
 // not ask.
-std::vector<std::string> writeShortRecording(const std::string& name) {
+std::unique_ptr<RecordingFolder> writeShortRecording(const std::string& name) {
     return writeRecording(name, [](recording::Writer& writer) {
         for (const auto& [timer, wait] : std::vector<std::pair<uint32_t, uint32_t>>{{5000, 0}, {5017, 1000}}) {
             writer.call(kGameTimer, {}, answerOf(timer));
@@ -82,7 +93,7 @@ bool hasNote(const sim::RunResult& result, const std::string& text) {
 }
 
 TEST(Replay, StopsAtTheFirstCallTheRecordingDoesNotHoldAndSaysWhere) {
-    const sim::RunResult result = replay<sim::ReplayAnswers>(writeShortRecording("exact"));
+    const sim::RunResult result = replay<sim::ReplayAnswers>(writeShortRecording("exact")->files);
     EXPECT_NE(result.error.find("differs from the recording at frame 0 (tick 0, +0 ms, game timer 5000), call 2 of the "
                                 "frame and 2 of the replay:\n    recorded: scriptWait(0)\n    asked:    PLAYER_PED_ID()\n"
                                 "  the calls just before, as recorded:\n    frame 0 call 1: GET_GAME_TIMER()\n"),
@@ -91,7 +102,7 @@ TEST(Replay, StopsAtTheFirstCallTheRecordingDoesNotHoldAndSaysWhere) {
 }
 
 TEST(Replay, ByQuestionAnswersWhatTheFrameNeverAnsweredZeroAndListsIt) {
-    const sim::RunResult result = replay<sim::QuestionAnswers>(writeShortRecording("by-question"));
+    const sim::RunResult result = replay<sim::QuestionAnswers>(writeShortRecording("by-question")->files);
     EXPECT_EQ(result.error, "");
     EXPECT_TRUE(hasNote(result, "APPROXIMATE"));
     EXPECT_TRUE(hasNote(result, "  PLAYER_PED_ID(): asked "));
@@ -101,7 +112,7 @@ TEST(Replay, ByQuestionAnswersWhatTheFrameNeverAnsweredZeroAndListsIt) {
 }
 
 TEST(Replay, ARecordingOfAnotherVersionSaysBoth) {
-    const sim::RecordingFiles recording(writeShortRecording("version"));
+    const sim::RecordingFiles recording(writeShortRecording("version")->files);
     EXPECT_NE(recording.versionNote().find("0.9.0"), std::string::npos) << recording.versionNote();
     EXPECT_EQ(recording.header().drawlVersion, "0.9.0");
 }
@@ -120,7 +131,7 @@ recording::Argument text(std::string_view t) { return {0, t, {}}; }
 
 // Three frames: the last one, in a chunk of its own, cut short before its wait. The first
 // records of a frame up to its tick count and its game timer are read ahead, the rest as asked.
-std::vector<std::string> writeThreeFrames() {
+std::unique_ptr<RecordingFolder> writeThreeFrames() {
     return writeRecording("three-frames", [](recording::Writer& w) {
         const recording::Argument player[] = {value(256), value(0)};
         w.call(kGameTimer, {}, answerOf(5000));
@@ -229,7 +240,8 @@ std::vector<AskedAt> placesOf(const std::vector<Ask>& asks) {
 
 // The failure of a replay that asks the recording's asks up to `at`, then `deviation`.
 std::string failureOf(size_t at, const Ask& deviation) {
-    sim::RecordingFiles recording(writeThreeFrames());
+    const std::unique_ptr<RecordingFolder> folder = writeThreeFrames();
+    sim::RecordingFiles recording(folder->files);
     recording::Record record;
     EXPECT_TRUE(recording.next(record) && std::holds_alternative<recording::Keyframe>(record));
     sim::ReplayAnswers answers(recording, 1000, 0);
